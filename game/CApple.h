@@ -1,0 +1,49 @@
+// CApple: one falling arithmetic problem, a frame of the spinning apple sheet with the
+// problem ("7 + 3", "10 - 7") centred on it in white. The apple owns its rendered text
+// surface, but copies share it: whoever erases an apple from a list frees the surface first.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+class CSprite;
+
+class CApple
+{
+public:
+    static constexpr float kFallSpeed = 20.0f;     // pixels per second
+    static constexpr float kFrameRate = 20.0f;     // animation frames per second
+    static constexpr float kFrameCount = 20.0f;    // frames in one turn of the apple
+    static constexpr float kBottom = 590.0f;       // leaves play once its top passes this
+    static constexpr int kSize = 64;               // the apple frame is 64 by 64
+
+    // A fully made, active apple with its problem rendered and centred. A range other than
+    // 10, 20 or 99 becomes 10. Ends the program when the problem cannot be rendered.
+    CApple(int range, CSprite* sprite, float x, float y, bool addition);
+
+    // Chooses the operands from the shared random generator; sets m_result and m_problem.
+    void MakeProblem();
+    // Centres the text on the apple; 1 when the text cannot be measured, else 0.
+    int CenterText();
+    // Sinks and turns the apple by one frame time; below the screen it becomes inactive.
+    void Fall();
+    // Draws the apple frame and its text onto the screen surface.
+    void Draw();
+
+    CSprite* m_sprite = nullptr;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_frame = 0.0f;
+    bool m_active = false;
+    SDL_Rect m_box{0, 0, 0, 0};
+    SDL_Rect m_textRect{0, 0, 0, 0};
+    SDL_Surface* m_textSurface = nullptr;
+    SDL_Color m_textColor{255, 255, 255, 255};
+    std::string m_problem;
+    int m_result = -1;
+    int m_textOffsetX = 0;
+    int m_textOffsetY = 0;
+    int m_range = 10;
+    bool m_addition = true;
+};

@@ -1,0 +1,96 @@
+// CGame: the one record of the game. It owns the witch, the eleven sprites, the falling
+// apples, the score effects, the two horses, the rendered texts and the whole play state.
+// Its operations are spread over the subsystems: the main loop and input in app/, the
+// gameplay and asset loading in game/, the highscore panel and name in scores/.
+#pragma once
+
+#include "game/CApple.h"
+#include "game/CHorse.h"
+#include "game/CScoreEffect.h"
+#include "game/GameState.h"
+
+#include <SDL.h>
+
+#include <list>
+#include <string>
+
+class CSprite;
+class CWitch;
+
+class CGame
+{
+public:
+    CGame();
+    ~CGame();
+    CGame(const CGame&) = delete;
+    CGame& operator=(const CGame&) = delete;
+
+    // Asset loading and release (game/CGameAssets.cpp).
+    void Init();
+    void Free();
+
+    // Main loop and screen states (app/CGameLoop.cpp).
+    void Run();
+    void RunFrame();
+    void DrawScreenState();
+    void DrawHelpOverlay();
+    void Reset(bool playAgain);
+    void StartPlaying();
+
+    // Input (app/CGameInput.cpp).
+    void HandleEvent();
+    void HandleKey(SDL_Scancode key);
+    void HandleMouse(bool buttonReleased);
+
+    // Gameplay (game/CGamePlay.cpp).
+    void SpawnApples();
+    void SpeedUp();
+    void UpdateApples();
+    void SubmitAnswer();
+    void CheckCollisions();
+    void UpdateHorses();
+    void DrawLives();
+    void UpdateEffects();
+    void DrawScore();
+
+    // Highscore panel and the player's name (scores/CGameHighscores.cpp).
+    void DrawHighscores(bool help);
+    void DrawName();
+
+    CWitch* m_witch = nullptr;
+    CSprite* m_treeSprite = nullptr;
+    CSprite* m_gameOverSprite = nullptr;
+    CSprite* m_appleSprite = nullptr;
+    CSprite* m_effectSprite = nullptr;
+    CSprite* m_horseLeftSprite = nullptr;
+    CSprite* m_horseRightSprite = nullptr;
+    CSprite* m_livesSprite = nullptr;
+    CSprite* m_scoreLabelSprite = nullptr;
+    CSprite* m_startPageSprite = nullptr;
+    CSprite* m_helpSprite = nullptr;
+    CSprite* m_helpBackSprite = nullptr;
+    float m_spawnTimer = 0.0f;
+    bool m_running = false;
+    std::list<CApple> m_apples;
+    std::list<CScoreEffect> m_effects;
+    std::list<CHorse> m_horses;
+    std::string m_answer;
+    float m_spawnInterval = 0.0f;
+    float m_difficultyTimer = 0.0f;
+    int m_score = 0;
+    SDL_Surface* m_scoreText = nullptr;
+    bool m_scoreDirty = false;
+    SDL_Surface* m_highscorePanel = nullptr;
+    bool m_highscoreDirty = false;
+    GameState m_state = GS_START;
+    SDL_Surface* m_nameText = nullptr;
+    std::string m_playerName;
+    bool m_nameDirty = false;
+    bool m_helpVisible = false;
+    int m_numberRange = 10;
+    bool m_additionMode = true;
+
+    // The finished game has been stored; set at game over, cleared by Reset, so that each
+    // game lands in the score table once however often the game-over frame comes round.
+    bool m_scoreStored = false;
+};

@@ -1,0 +1,37 @@
+// CSprite: one Windows BMP picture loaded into a surface, the surface it is drawn onto, a
+// destination rectangle and, for a sprite sheet, the geometry of its equally sized frames
+// (numbered row by row from the top left). Owners set m_dest's x and y before every draw,
+// because one sheet is shared by many objects.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+class CSprite
+{
+public:
+    // Loads the whole bitmap; m_dest becomes (0, 0, width, height). A bitmap that cannot be
+    // loaded ends the program with "Fehler beim Laden der Bitmap: <file>".
+    void Load(const std::string& fileName);
+    // Loads a sheet of frames of the given size (a frame count of 0: one picture drawn whole).
+    void LoadSheet(const std::string& fileName, int frameCount, int frameWidth, int frameHeight);
+    // Makes pure magenta (255, 0, 255) transparent.
+    void SetColorKey();
+    // Draws the picture translucent: blending on, with the given alpha modulation.
+    void SetTranslucent(Uint8 alpha);
+
+    // Draws the whole bitmap at m_dest.
+    void Draw();
+    // Draws frame number `frame` (truncated toward zero) at m_dest.
+    void DrawFrame(float frame);
+
+    SDL_Surface* m_target = nullptr;
+    SDL_Surface* m_surface = nullptr;
+    SDL_Rect m_dest{0, 0, 0, 0};
+    SDL_Rect m_src{0, 0, 0, 0};
+    int m_frameCount = 0;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    int m_framesPerRow = 0;
+};

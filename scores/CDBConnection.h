@@ -1,0 +1,31 @@
+// CDBConnection: the one connection to the score database, an SQLite file with the table
+// `scores` (id, name, score). It stores a finished game under the sanitised player name
+// and reads the three best games as display rows for the highscore panel. No database
+// failure stops the game: each is reported on the standard error stream.
+#pragma once
+
+#include "app/TSingleton.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class CDBConnection : public TSingleton<CDBConnection>
+{
+public:
+    using Row = std::pair<std::string, std::string>; // name text, score text
+
+    ~CDBConnection() override;
+
+    // Opens (or creates) the database file and its table; false when it cannot be opened.
+    bool Open(const std::string& path);
+    // Stores one game under the sanitised name; false when it was not stored.
+    bool InsertScore(std::string name, int score);
+    // The three best games as display rows, or the error row alone.
+    std::vector<Row> GetHighscores();
+
+    sqlite3* m_db = nullptr;
+    std::vector<Row> m_rows;
+};
