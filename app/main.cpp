@@ -1,10 +1,27 @@
 // The program's entry: starts the framework, runs one game until the player quits and
-// takes everything down again. Exit code 0 after a normal end, 1 after a fatal failure.
+// takes everything down again in a fixed order. Exit code 0 after a normal end; every
+// fatal failure ends the process with 1 where it happens.
 #define SDL_MAIN_HANDLED
-#include <SDL.h>
+#include "app/CFramework.h"
+#include "game/CGame.h"
 
-int main(int, char**)
+#include <cstdlib>
+
+int main(int /*argc*/, char** /*argv*/)
 {
     SDL_SetMainReady();
+    if (!CFramework::Get()->Init())
+    {
+        CFramework::Get()->Quit();
+        std::exit(1);
+    }
+    {
+        CGame game;
+        game.Init();
+        game.Run();
+        game.Free();
+        CFramework::Get()->Quit();
+        CFramework::Del();
+    }
     return 0;
 }

@@ -1,0 +1,143 @@
+// The main loop of CGame: one frame after another, each taking at most one input event,
+// advancing the timer and drawing the current screen and the help overlay. Also the two
+// moves between screens that do not happen inside a frame's drawing: Reset and StartPlaying.
+#include "game/CGame.h"
+
+#include "app/CFramework.h"
+#include "game/CWitch.h"
+#include "media/CMySound.h"
+#include "media/CSprite.h"
+#include "media/CTimer.h"
+
+namespace
+{
+constexpr SDL_Rect kHelpCorner{100, 30, 0, 0};
+constexpr SDL_Rect kGameOverScore{346, 460, 0, 0};
+
+void FillBlack()
+{
+    SDL_Surface* screen = CFramework::Get()->m_screen;
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+}
+} // namespace
+
+void CGame::Run()
+{
+    Mix_Music* music = CMySound::Get()->m_music;
+    if (music != nullptr)
+    {
+        Mix_PlayMusic(music, -1);
+    }
+    SDL_StartTextInput();
+    while (m_running)
+    {
+        RunFrame();
+    }
+}
+
+void CGame::RunFrame()
+{
+    m_nameDirty = false;
+    HandleEvent();
+    CTimer::Get()->Update();
+    SDL_PumpEvents();
+    FillBlack();
+    DrawScreenState();
+    if (m_helpVisible)
+    {
+        DrawHelpOverlay();
+    }
+    CFramework::Get()->Present();
+}
+
+void CGame::DrawScreenState()
+{
+    switch (m_state)
+    {
+    case GS_START:
+        m_startPageSprite->Draw();
+        DrawName();
+        DrawHighscores(false);
+        break;
+    case GS_PLAYING:
+        m_treeSprite->Draw();
+        m_witch->Animate();
+        m_witch->Draw();
+        // Draws the horses and may end the game; the rest of the frame still plays.
+        UpdateHorses();
+        if (!m_helpVisible)
+        {
+            SpawnApples();
+            CheckCollisions();
+            UpdateApples();
+            UpdateEffects();
+            SpeedUp();
+        }
+        DrawLives();
+        DrawScore();
+        break;
+    default:
+        m_gameOverSprite->Draw();
+        if (m_scoreText != nullptr)
+        {
+            SDL_Rect where = kGameOverScore;
+            SDL_UpperBlit(m_scoreText, nullptr, CFramework::Get()->m_screen, &where);
+        }
+        break;
+    }
+}
+
+void CGame::DrawHelpOverlay()
+{
+    m_helpBackSprite->m_dest.x = kHelpCorner.x;
+    m_helpBackSprite->m_dest.y = kHelpCorner.y;
+    m_helpBackSprite->Draw();
+    m_helpSprite->m_dest.x = kHelpCorner.x;
+    m_helpSprite->m_dest.y = kHelpCorner.y;
+    m_helpSprite->Draw();
+    DrawHighscores(true);
+}
+
+void CGame::Reset(bool playAgain)
+{
+    if (!playAgain)
+    {
+        m_playerName.clear();
+        m_nameDirty = true;
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_StartTextInput();
+    }
+    m_score = 0;
+    m_spawnInterval = 3.5f;
+    m_scoreDirty = true;
+    m_highscoreDirty = true;
+    m_difficultyTimer = 0.0f;
+    m_scoreStored = false;
+    CTimer::Get()->Update();
+    SDL_PumpEvents();
+    FillBlack();
+    m_spawnTimer = 0.0f;
+    for (CApple& apple : m_apples)
+    {
+        if (apple.m_textSurface != nullptr)
+        {
+            SDL_FreeSurface(apple.m_textSurface);
+            apple.m_textSurface = nullptr;
+        }
+    }
+    m_apples.clear();
+    m_effects.clear();
+    for (CHorse& horse : m_horses)
+    {
+        horse.m_hits = 0;
+        horse.m_alive = true;
+    }
+}
+
+void CGame::StartPlaying()
+{
+    m_answer.clear();
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StopTextInput();
+    m_state = GS_PLAYING;
+}

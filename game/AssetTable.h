@@ -1,0 +1,24 @@
+// The game's sprites in one table: where each is kept in the game record, its file, how
+// it is loaded (whole or as a sheet of frames), its colour key and its translucency.
+// Loading and the tests both read it.
+#pragma once
+
+#include "game/CGame.h"
+
+#include <array>
+
+struct SpriteAsset
+{
+    CSprite* CGame::*field; // where the record keeps the sprite
+    const char* file;       // relative to the working directory
+    bool sheet;             // loaded with LoadSheet (else Load)
+    int frameWidth;
+    int frameHeight;
+    int frameCount;         // 0: a picture always drawn whole
+    bool keyed;             // magenta is transparent
+    int alpha;              // alpha modulation with blending, or 0 for an opaque picture
+    int horseSide;          // a horse of this side is made from the sheet (0: none)
+};
+
+// In the order they are loaded.
+extern const std::array<SpriteAsset, 11> kSpriteAssets;

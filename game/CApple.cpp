@@ -1,0 +1,124 @@
+// CApple: choosing an apple's problem, rendering and centring its text, its fall and its
+// drawing.
+#include "game/CApple.h"
+
+#include "app/CFramework.h"
+#include "app/ShowError.h"
+#include "game/SharedRandom.h"
+#include "media/CMyFont.h"
+#include "media/CSprite.h"
+#include "media/CTimer.h"
+
+#include <cstdlib>
+
+namespace
+{
+constexpr int kProblemBufferSize = 10;
+constexpr int kFallbackOffsetX = 16;
+constexpr int kFallbackOffsetY = 24;
+
+int ValidRange(int range)
+{
+    return (range == 10 || range == 20 || range == 99) ? range : 10;
+}
+} // namespace
+
+CApple::CApple(int range, CSprite* sprite, float x, float y, bool addition)
+    : m_sprite(sprite), m_x(x), m_y(y), m_range(ValidRange(range)), m_addition(addition)
+{
+    MakeProblem();
+    m_box = {static_cast<int>(x), static_cast<int>(y), sprite->m_dest.w, sprite->m_dest.h};
+
+    CMyFont* font = CMyFont::Get();
+    if (!font->m_loaded)
+    {
+        ExitAfterFatalError();
+    }
+    m_textSurface = CMyFont::RenderBold(font->m_smallFont, m_problem.c_str());
+    if (m_textSurface == nullptr)
+    {
+        ShowError("Text Rendern gescheitert!", SDL_GetError(), false);
+        ExitAfterFatalError();
+    }
+    if (CenterText() == 1)
+    {
+        m_textOffsetX = kFallbackOffsetX;
+        m_textOffsetY = kFallbackOffsetY;
+    }
+    m_active = true;
+}
+
+void CApple::MakeProblem()
+{
+    SharedRandom::Reseed(1);
+    const int a = std::rand() % m_range + 1;
+    SharedRandom::Reseed(7);
+    const int b = std::rand() % m_range + 1;
+
+    char text[kProblemBufferSize];
+    if (m_addition)
+    {
+        m_result = a + b;
+        SDL_snprintf(text, sizeof(text), "%d + %d", a, b);
+    }
+    else
+    {
+        // The minuend is the sum of both operands, so the result is never below 1.
+        SharedRandom::Reseed(3);
+        const int sum = a + b;
+        if (std::rand() % 2 == 1)
+        {
+            SDL_snprintf(text, sizeof(text), "%d - %d", sum, b);
+            m_result = a;
+        }
+        else
+        {
+            SDL_snprintf(text, sizeof(text), "%d - %d", sum, a);
+            m_result = b;
+        }
+    }
+    m_problem = text;
+}
+
+int CApple::CenterText()
+{
+    int width = 0;
+    int height = 0;
+    if (TTF_SizeText(CMyFont::Get()->m_smallFont, m_problem.c_str(), &width, &height) != 0)
+    {
+        ShowError("Kann Text Metrik nicht ermitteln!", SDL_GetError(), true);
+        return 1;
+    }
+    m_textOffsetX = (kSize - width) / 2;
+    m_textOffsetY = (kSize - height) / 2;
+    return 0;
+}
+
+void CApple::Fall()
+{
+    const float elapsed = CTimer::Get()->m_elapsed;
+    m_y += elapsed * kFallSpeed;
+    m_box.y = static_cast<int>(m_y);
+    m_frame += elapsed * kFrameRate;
+    if (m_frame >= kFrameCount)
+    {
+        m_frame -= kFrameCount;
+    }
+    if (m_y > kBottom)
+    {
+        m_active = false;
+    }
+}
+
+void CApple::Draw()
+{
+    m_textRect.x = static_cast<int>(m_textOffsetX + m_x);
+    m_textRect.y = static_cast<int>(m_textOffsetY + m_y);
+    m_sprite->m_dest.x = static_cast<int>(m_x);
+    m_sprite->m_dest.y = static_cast<int>(m_y);
+    m_sprite->DrawFrame(m_frame);
+    if (SDL_UpperBlit(m_textSurface, nullptr, CFramework::Get()->m_screen, &m_textRect) == -1)
+    {
+        ShowError("Text in den Bildschirm blitten schlug fehl!", SDL_GetError(), true);
+    }
+}

@@ -1,0 +1,58 @@
+// CMyFont: opening the game's font at its two sizes and rendering bold white text.
+#include "media/CMyFont.h"
+
+#include "app/ShowError.h"
+
+namespace
+{
+constexpr SDL_Color kWhite{255, 255, 255, 255};
+}
+
+bool CMyFont::Load(const std::string& fileName)
+{
+    // Both sizes are tried before either result is looked at.
+    m_smallFont = TTF_OpenFont(fileName.c_str(), m_smallSize);
+    m_largeFont = TTF_OpenFont(fileName.c_str(), m_largeSize);
+    if (m_smallFont != nullptr && m_largeFont != nullptr)
+    {
+        m_loaded = true;
+        return true;
+    }
+    ShowError("Konnte Schriftart nicht laden!", SDL_GetError(), false);
+    ExitAfterFatalError();
+}
+
+void CMyFont::Close()
+{
+    if (m_smallFont != nullptr)
+    {
+        TTF_CloseFont(m_smallFont);
+        m_smallFont = nullptr;
+    }
+    if (m_largeFont != nullptr)
+    {
+        TTF_CloseFont(m_largeFont);
+        m_largeFont = nullptr;
+    }
+    TTF_Quit();
+}
+
+SDL_Surface* CMyFont::RenderBold(TTF_Font* font, const char* text)
+{
+    if (font == nullptr)
+    {
+        return nullptr;
+    }
+    TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    return TTF_RenderText_Blended(font, text, kWhite);
+}
+
+SDL_Surface* CMyFont::RenderBoldUtf8(TTF_Font* font, const char* text)
+{
+    if (font == nullptr)
+    {
+        return nullptr;
+    }
+    TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    return TTF_RenderUTF8_Blended(font, text, kWhite);
+}

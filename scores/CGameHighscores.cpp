@@ -1,0 +1,100 @@
+// The start page's texts of CGame: the highscore panel (rebuilt from the score database
+// when it changed, drawn on the start page and on the help overlay) and the player's name.
+#include "game/CGame.h"
+
+#include "app/CFramework.h"
+#include "app/ShowError.h"
+#include "media/CMyFont.h"
+#include "scores/CDBConnection.h"
+#include "scores/ScoreText.h"
+
+namespace
+{
+constexpr const char* kPanelFile = "ImgData/highscore.bmp";
+constexpr SDL_Rect kPanelOnStartPage{511, 393, 0, 0};
+constexpr SDL_Rect kPanelOnHelp{403, 417, 0, 0};
+constexpr SDL_Rect kName{520, 270, 0, 0};
+constexpr int kNameColumn = 19;
+constexpr int kScoreColumn = 146;
+constexpr int kFirstRow = 7;
+constexpr int kRowHeight = 20;
+
+// Renders one text of the panel and blits it at the given place; nothing when the text
+// renders to nothing.
+void BlitPanelText(SDL_Surface* panel, const std::string& text, int x, int y)
+{
+    SDL_Surface* rendered = CMyFont::RenderBold(CMyFont::Get()->m_smallFont, text.c_str());
+    if (rendered == nullptr)
+    {
+        return;
+    }
+    SDL_Rect where{x, y, 0, 0};
+    SDL_UpperBlit(rendered, nullptr, panel, &where);
+    SDL_FreeSurface(rendered);
+}
+
+void BlitToScreen(SDL_Surface* surface, const SDL_Rect& corner)
+{
+    SDL_Rect where = corner;
+    SDL_UpperBlit(surface, nullptr, CFramework::Get()->m_screen, &where);
+}
+} // namespace
+
+void CGame::DrawHighscores(bool help)
+{
+    if (m_highscoreDirty)
+    {
+        if (m_highscorePanel != nullptr)
+        {
+            SDL_FreeSurface(m_highscorePanel);
+        }
+        // Every build starts from a clean copy of the picture.
+        m_highscorePanel = SDL_LoadBMP_RW(SDL_RWFromFile(kPanelFile, "rb"), 1);
+        if (m_highscorePanel == nullptr)
+        {
+            char message[1024];
+            SDL_snprintf(message, sizeof(message), "Fehler beim Laden der Bitmap: %s", kPanelFile);
+            ShowError(message, SDL_GetError(), false);
+            ExitAfterFatalError();
+        }
+        int y = kFirstRow;
+        for (const CDBConnection::Row& row : CDBConnection::Get()->GetHighscores())
+        {
+            BlitPanelText(m_highscorePanel, row.first, kNameColumn, y);
+            BlitPanelText(m_highscorePanel, row.second, kScoreColumn, y);
+            y += kRowHeight;
+        }
+        m_highscoreDirty = false;
+    }
+    if (m_highscorePanel != nullptr)
+    {
+        BlitToScreen(m_highscorePanel, help ? kPanelOnHelp : kPanelOnStartPage);
+    }
+}
+
+void CGame::DrawName()
+{
+    CMyFont* font = CMyFont::Get();
+    if (!font->m_loaded)
+    {
+        return;
+    }
+    if (m_nameDirty)
+    {
+        if (m_nameText != nullptr)
+        {
+            SDL_FreeSurface(m_nameText);
+            m_nameText = nullptr;
+        }
+        // The name holds what the keyboard typed, UTF-8; it is cut at a character boundary.
+        const std::string shown = ScoreText::ShownName(m_playerName);
+        if (!shown.empty())
+        {
+            m_nameText = CMyFont::RenderBoldUtf8(font->m_largeFont, shown.c_str());
+        }
+    }
+    if (m_nameText != nullptr)
+    {
+        BlitToScreen(m_nameText, kName);
+    }
+}
