@@ -1,0 +1,131 @@
+// CDBConnection: opens the score database and its table, stores finished games through a
+// prepared statement and reads the three best games as display rows. Every failure is
+// written to the standard error stream as a two-line report; none of them is fatal.
+#include "scores/CDBConnection.h"
+
+#include "scores/ScoreText.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace
+{
+constexpr int kReportSize = 1024;
+
+constexpr const char* kCreateTable =
+    "create table if not exists scores "
+    "(id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);";
+constexpr const char* kInsertScore = "insert into scores (name, score) values (?, ?);";
+constexpr const char* kSelectBest = "select name, score from scores order by score desc limit 3;";
+
+// Two concurrent games on one machine wait this long for each other's write.
+constexpr int kBusyTimeoutMs = 5000;
+
+const CDBConnection::Row kErrorRow{"Keine Highscore Anzeige!", "Fehler"};
+
+// Writes "Datenbankfehler: <library text>\nFehler: <reason>" and an end of line to stderr;
+// each of the two formatting steps is cut to 1,023 bytes.
+void ReportDatabaseError(const char* libraryText, const char* reason)
+{
+    char message[kReportSize];
+    SDL_snprintf(message, sizeof(message), "Datenbankfehler: %s",
+                 libraryText != nullptr ? libraryText : "");
+    char text[kReportSize];
+    SDL_snprintf(text, sizeof(text), "%s\nFehler: %s", message, reason);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
+// sqlite3_exec's row callback for the best games: one display row per two-column row.
+int AppendHighscoreRow(void* connection, int columnCount, char** values, char** /*names*/)
+{
+    if (columnCount == 2)
+    {
+        static_cast<CDBConnection*>(connection)
+            ->m_rows.push_back(ScoreText::FormatRow(values[0], values[1]));
+    }
+    return 0;
+}
+} // namespace
+
+CDBConnection::~CDBConnection()
+{
+    if (m_db != nullptr)
+    {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    m_rows.clear();
+}
+
+bool CDBConnection::Open(const std::string& path)
+{
+    if (m_db != nullptr) // a second Open replaces the connection instead of leaking it
+    {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    // The score folder is shared by every user of the machine: a symbolic link planted as
+    // the database file must not redirect the game into another file.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK)
+    {
+        ReportDatabaseError(sqlite3_errmsg(m_db), "SQLite Datenbankfehler");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK)
+    {
+        ReportDatabaseError(error != nullptr ? error : sqlite3_errmsg(m_db),
+                            "Kann Datenbanktabelle nicht anlegen");
+        sqlite3_free(error);
+    }
+    return true;
+}
+
+bool CDBConnection::InsertScore(std::string name, int score)
+{
+    if (m_db == nullptr)
+    {
+        return false;
+    }
+    name = ScoreText::SanitizeName(name);
+
+    sqlite3_stmt* statement = nullptr;
+    const bool stored =
+        sqlite3_prepare_v2(m_db, kInsertScore, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_bind_int(statement, 2, score) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_DONE;
+    if (!stored)
+    {
+        ReportDatabaseError(sqlite3_errmsg(m_db), "Kann Highscore nicht schreiben");
+    }
+    sqlite3_finalize(statement);
+    return stored;
+}
+
+std::vector<CDBConnection::Row> CDBConnection::GetHighscores()
+{
+    m_rows.clear();
+    if (m_db == nullptr)
+    {
+        m_rows.push_back(kErrorRow);
+        return m_rows;
+    }
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, kSelectBest, AppendHighscoreRow, this, &error) != SQLITE_OK)
+    {
+        ReportDatabaseError(error != nullptr ? error : sqlite3_errmsg(m_db),
+                            "Kann Highscore nicht ermitteln");
+        sqlite3_free(error);
+        m_rows.clear();
+        m_rows.push_back(kErrorRow);
+    }
+    return m_rows;
+}

@@ -1,0 +1,54 @@
+// ScorePath: the machine-wide application-data folder of this build and the path of the
+// score database under a folder.
+#include "scores/ScorePath.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+
+#ifndef QUORBEL_COMMON_APPDATA
+#define QUORBEL_COMMON_APPDATA "/var/games"
+#endif
+
+namespace
+{
+constexpr const char* kDatabasePath = "Quorbel/score/scores.db";
+}
+
+namespace ScorePath
+{
+const char* CommonAppDataFolder()
+{
+    return QUORBEL_COMMON_APPDATA;
+}
+
+bool Join(const std::string& folder, std::string& path)
+{
+    if (folder.empty())
+    {
+        return false;
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    {
+        return false;
+    }
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/')
+    {
+        base.pop_back();
+    }
+    std::string joined = base;
+    if (joined != "/")
+    {
+        joined += '/';
+    }
+    joined += kDatabasePath;
+    if (joined.size() + 1 > PATH_MAX) // the terminating NUL counts
+    {
+        return false;
+    }
+    path = joined;
+    return true;
+}
+} // namespace ScorePath
