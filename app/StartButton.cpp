@@ -40,14 +40,15 @@ SDL_Rect ComputeStartButtonRect(int desktopWidth, int desktopHeight)
     }
 
     // Narrower than 4:3: the renderer fits the width and puts bars at the top and bottom
-    // (the picture is floor(600 * scale) pixels high, centred).
-    const float scale = static_cast<float>(desktopWidth) / 800.0f;
-    const int pictureHeight = Truncate(SDL_floor(600.0 * static_cast<double>(scale)));
+    // (the picture is floor(600 * scale) pixels high, centred). The button's corners are
+    // the picture's pixels (560, 522) and (720, 570), scaled.
+    const double scale = width / 800.0;
+    const int pictureHeight = Truncate(SDL_floor(600.0 * static_cast<double>(static_cast<float>(scale))));
     const int top = (desktopHeight - pictureHeight) / 2;
-    button.x = Truncate(width * kLeft);
-    button.y = Truncate(top + pictureHeight * kTop);
-    button.w = Truncate(width * kRight) - button.x;
-    button.h = Truncate(top + pictureHeight * kBottom) - button.y;
+    button.x = Truncate(800.0 * kLeft * scale);
+    button.y = Truncate(top + 600.0 * kTop * scale);
+    button.w = Truncate(800.0 * kRight * scale) - button.x;
+    button.h = Truncate(top + 600.0 * kBottom * scale) - button.y;
     return button;
 }
 

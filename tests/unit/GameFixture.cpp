@@ -1,0 +1,147 @@
+// Shared test support: headless framework, temporary folders and the game fixture.
+#include "GameFixture.h"
+
+#include "app/CFramework.h"
+#include "game/CWitch.h"
+#include "media/CMySound.h"
+#include "media/CTimer.h"
+#include "scores/CDBConnection.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+void StartHeadlessFramework()
+{
+    static bool started = false;
+    if (started)
+    {
+        return;
+    }
+    started = true;
+    CFramework* framework = CFramework::Get();
+    ASSERT_TRUE(framework->InitVideo()) << SDL_GetError();
+    ASSERT_TRUE(framework->InitAudioAndFonts()) << SDL_GetError();
+    framework->InitStartButton();
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorbel-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (made == nullptr)
+    {
+        ADD_FAILURE() << "mkdtemp failed";
+        return;
+    }
+    m_path = made;
+}
+
+TempDir::~TempDir()
+{
+    if (!m_path.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+}
+
+void GameFixture::SetUp()
+{
+    StartHeadlessFramework();
+    CWitch::s_blinkDelay = 3.5f;
+    CWitch::s_walkUp = false;
+    m_game.Init();
+    // Scores of the tests go into a table of their own.
+    CDBConnection::Del();
+    std::filesystem::create_directories(m_dbDir.Path() + "/Quorbel/score");
+    m_dbPath = m_dbDir.Path() + "/Quorbel/score/scores.db";
+    ASSERT_TRUE(CDBConnection::Get()->Open(m_dbPath));
+    SetElapsed(0.0f);
+    Mix_HaltChannel(-1);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+void GameFixture::TearDown()
+{
+    Mix_HaltChannel(-1);
+    m_game.Free();
+    SDL_StartTextInput();
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void GameFixture::SetElapsed(float seconds)
+{
+    CTimer::Get()->m_elapsed = seconds;
+}
+
+void GameFixture::Handle(const SDL_Event& event)
+{
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event copy = event;
+    ASSERT_EQ(SDL_PushEvent(&copy), 1) << "event type " << event.type << " was filtered";
+    m_game.HandleEvent();
+}
+
+void GameFixture::Press(SDL_Scancode key)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = key;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    Handle(event);
+}
+
+void GameFixture::Type(const char* text)
+{
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
+    Handle(event);
+}
+
+CApple& GameFixture::PlaceApple(float x, float y, int result)
+{
+    CApple apple(10, m_game.m_appleSprite, x, y, true);
+    apple.m_result = result;
+    m_game.m_apples.push_back(apple);
+    return m_game.m_apples.back();
+}
+
+int GameFixture::PlayingChannels()
+{
+    return Mix_Playing(-1);
+}
+
+Uint32 GameFixture::ScreenPixel(int x, int y)
+{
+    const SDL_Surface* screen = CFramework::Get()->m_screen;
+    const auto* row = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
+    return reinterpret_cast<const Uint32*>(row)[x] & 0x00FFFFFFu;
+}
+
+std::vector<std::string> GameFixture::StoredRows() const
+{
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(m_dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << m_dbPath;
+        return rows;
+    }
+    sqlite3_exec(
+        db, "select name, score from scores order by id;",
+        [](void* out, int, char** values, char**) {
+            static_cast<std::vector<std::string>*>(out)->push_back(std::string(values[0]) + ":" +
+                                                                   values[1]);
+            return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    return rows;
+}

@@ -1,0 +1,56 @@
+// Shared test support: the headless framework (SDL's dummy video and audio drivers, the
+// real font and assets from the build folder), a game record loaded with Init whose score
+// database is a fresh SQLite file in a temporary folder, and helpers that feed the game
+// real SDL events and set the frame time.
+#pragma once
+
+#include "game/CGame.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Starts SDL, the window, the screen surface, sound and fonts once for the test program.
+// The cursors are left out: the dummy driver cannot make colour cursors.
+void StartHeadlessFramework();
+
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+class GameFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The frame time every operation of the next frame reads.
+    static void SetElapsed(float seconds);
+    // Sends one event through SDL's queue and lets the game handle it.
+    void Handle(const SDL_Event& event);
+    void Press(SDL_Scancode key);
+    void Type(const char* text);
+    // Puts a real apple (rendered problem) at a place, with a chosen result.
+    CApple& PlaceApple(float x, float y, int result);
+    // How many sound channels are playing right now.
+    static int PlayingChannels();
+    // The 32-bit pixel of the screen surface at (x, y), as 0xRRGGBB.
+    static Uint32 ScreenPixel(int x, int y);
+    // The rows stored in the test's score table, as "name:score".
+    std::vector<std::string> StoredRows() const;
+
+    TempDir m_dbDir;
+    std::string m_dbPath;
+    CGame m_game;
+};
