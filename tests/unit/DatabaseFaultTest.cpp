@@ -48,6 +48,12 @@ struct SFault
     bool recovers;              // the next game is stored once the fault is lifted
 };
 
+// Test names show the fault's name rather than the bytes of the case.
+void PrintTo(const SFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
 class DatabaseFaultTest : public GameFixture, public testing::WithParamInterface<SFault>
 {
 public:
@@ -166,8 +172,7 @@ public:
     {
         FrameWithKey(SDL_SCANCODE_F5);
         EXPECT_EQ(m_game.m_state, GS_PLAYING);
-        m_game.m_score = score;
-        m_game.m_apples.clear(); // none on the way; the horses are felled at once
+        m_game.m_score = score; // the horses are felled at once
         for (CHorse& horse : m_game.m_horses)
         {
             horse.m_hits = CHorse::kMaxHits;
