@@ -206,7 +206,8 @@ bool ParseHeaderLine(const SourceLine& line, Score& score, const std::string& pa
     return true;
 }
 
-// Adds `samples` into `mix` from frame `start` on, wrapping around the end of the loop.
+// Adds `samples` into `mix` from frame `start` on, wrapping around the end of the loop
+// (more than once for a note that rings longer than the loop, as it would when repeated).
 void AddWrapped(const std::vector<float>& samples, std::size_t start, double left, double right,
                 double send, StereoBuffer& mix, std::vector<float>& echoSend)
 {
@@ -305,10 +306,6 @@ bool RenderScore(const Score& score, StereoBuffer& out, std::string& error)
                 note.velocity = scored.velocity;
                 note.seed = static_cast<std::uint32_t>(0x2545F491u ^ (v * 7919u + k * 104729u + j * 31u));
                 const std::vector<float> samples = RenderNote(voice.instrument, note);
-                if (samples.size() >= frames) {
-                    error = "a note of voice '" + voice.name + "' rings longer than the loop";
-                    return false;
-                }
                 const std::size_t start =
                     static_cast<std::size_t>(std::lround(scored.beat * framesPerBeat)) +
                     static_cast<std::size_t>(std::lround(j * voice.strum * kSampleRate));

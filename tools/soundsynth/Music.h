@@ -57,6 +57,7 @@ bool ParseScore(const std::string& path, Score& score, std::string& error);
 
 // Renders exactly bars * meter beats. Every sound that rings past the end of the loop is
 // wrapped around to its start, and the echo runs in a circle, so the loop has no seam.
+// Fails only on a score that renders silence.
 bool RenderScore(const Score& score, StereoBuffer& out, std::string& error);
 
 } // namespace synth
