@@ -158,6 +158,7 @@ bool ParseVoiceHeader(const SourceLine& line, ScoreVoice& voice, const std::stri
         !settings.NumberIn("pan", 0.0, -1.0, 1.0, voice.pan, message) ||
         !settings.NumberIn("echo", 0.0, 0.0, 1.0, voice.echoSend, message) ||
         !settings.NumberIn("strum", 0.0, 0.0, 0.2, voice.strum, message) ||
+        !settings.NumberIn("accent", 0.0, 0.0, 0.4, voice.accent, message) ||
         !settings.CheckAllUsed(message)) {
         error = where + message;
         return false;
@@ -240,6 +241,16 @@ StereoBuffer CircularEcho(const std::vector<float>& input, std::size_t delay, do
     return echo;
 }
 
+// How far a note stands off the strong beats: 0 on the bar's first beat, 1 on another
+// beat, 2 between beats.
+int MetricLevel(double beat, int meter)
+{
+    const double inBar = beat - std::floor(beat / meter + kBeatTolerance) * meter;
+    if (std::fabs(inBar) < kBeatTolerance)
+        return 0;
+    return std::fabs(inBar - std::round(inBar)) < kBeatTolerance ? 1 : 2;
+}
+
 } // namespace
 
 bool ParseScore(const std::string& path, Score& score, std::string& error)
@@ -303,7 +314,8 @@ bool RenderScore(const Score& score, StereoBuffer& out, std::string& error)
                 Note note;
                 note.frequency = scored.pitches.empty() ? 0.0 : MidiToFrequency(scored.pitches[j]);
                 note.gate = scored.beats * secondsPerBeat;
-                note.velocity = scored.velocity;
+                note.velocity = scored.velocity *
+                                (1.0 - voice.accent * MetricLevel(scored.beat, score.meter));
                 note.seed = static_cast<std::uint32_t>(0x2545F491u ^ (v * 7919u + k * 104729u + j * 31u));
                 const std::vector<float> samples = RenderNote(voice.instrument, note);
                 const std::size_t start =

@@ -7,7 +7,7 @@
 //   bars 20                       length of the loop
 //   peak -10                      the loop is scaled so that its loudest sample is this (dBFS)
 //   echo beats=0.75 feedback=0.3 level=0.5
-//   voice NAME instrument=marimba gain=1 pan=0 echo=0 strum=0
+//   voice NAME instrument=marimba gain=1 pan=0 echo=0 strum=0 accent=0
 //     ...notes on the following lines...
 // Notes: PITCH[/BEATS][@VELOCITY], e.g. C5/0.5 or F#4@0.7; a chord joins pitches with '+'
 // (C4+E4+G4/1); "r" is a rest, "x" a percussion hit; BEATS carries over to the next note
@@ -38,6 +38,9 @@ struct ScoreVoice
     double pan = 0.0;
     double echoSend = 0.0;
     double strum = 0.0; // seconds between the notes of a chord
+    // Metric accent: notes off the bar's first beat lose this share of their velocity,
+    // notes between the beats twice that.
+    double accent = 0.0;
     std::vector<ScoreNote> notes;
 };
 
