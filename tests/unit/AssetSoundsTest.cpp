@@ -299,8 +299,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(std::filesystem::exists(kTool)) << kTool << " is not built";
-        char pattern[] = "/tmp/quorbel-soundsynth-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorbel-soundsynth-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
     }
 
