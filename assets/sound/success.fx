@@ -1,6 +1,7 @@
 # Success: three rising bell notes (G5, C6, E6) that ring together, bright but soft.
+# Peaks at -6 dBFS, leaving headroom for several chimes playing at once.
 length 0.8
-peak -4
+peak -6
 fade_in 0.002
 fade_out 0.12
 
