@@ -5,7 +5,7 @@
 # new normal users play one game each at the same time, each on its own Xvfb, until both
 # horses have fallen (no answers are given), and checks that both rows land in the one
 # shared table. Then `apt-get remove` must keep the scores and `apt-get purge` drop them.
-# Prints how long the games and the whole run took (about 50 s per game and 80 s in all
+# Prints how long the games and the whole run took (about 60 s per game and 2.5 min in all
 # once built: nobody answers, so the horses fall soon).
 set -euo pipefail
 cd "$(dirname "$0")/.."
