@@ -2,7 +2,8 @@
 # Installs what is missing, builds Quorbel and runs the whole test suite: the unit tests
 # on SDL's dummy drivers and the end-to-end tests, which start their own Xvfb servers.
 # With QUORBEL_SANITIZE_SUITE=1 (as in CI) the suite runs a second time under the
-# AddressSanitizer/UBSan build.
+# AddressSanitizer/UBSan build. With QUORBEL_PACKAGE_TEST=1 (CI, as root) it finally
+# builds the Debian package, lints it and tests it installed (packaging/test-deb.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
@@ -13,4 +14,7 @@ if [ "${QUORBEL_SANITIZE_SUITE:-0}" = 1 ]; then
   cmake --preset asan
   cmake --build --preset asan
   ctest --preset asan
+fi
+if [ "${QUORBEL_PACKAGE_TEST:-0}" = 1 ]; then
+  bash packaging/test-deb.sh
 fi
