@@ -138,11 +138,17 @@ TEST_F(PixelIdentityTest, TheComparisonIsBetweenDifferentlyPreparedSprites)
         EXPECT_EQ(p.sprite->m_surface->format->BytesPerPixel, 4);
         EXPECT_EQ(p.sprite->m_surface->format->Rmask, screen->Rmask);
     }
-    // A keyed, opaque sheet is run-length encoded once it has been drawn.
+    // Keyed, opaque pictures are run-length encoded once drawn; a keyed sheet's frames are.
     FrameScenes::BuildPlay(m_game);
+    m_game.m_helpVisible = true;
     FrameScenes::DrawFrame(m_game);
-    EXPECT_TRUE(m_game.m_appleSprite->m_surface->flags & SDL_RLEACCEL);
-    EXPECT_TRUE(m_game.m_witch->m_witchSprite->m_surface->flags & SDL_RLEACCEL);
+    EXPECT_TRUE(m_game.m_helpSprite->m_surface->flags & SDL_RLEACCEL);
+    // The striking witch shows frame 2, the left horse with one hit frame 1.
+    ASSERT_EQ(m_game.m_witch->m_witchSprite->m_frames.size(), 3u);
+    EXPECT_TRUE(m_game.m_witch->m_witchSprite->m_frames[2]->flags & SDL_RLEACCEL);
+    ASSERT_EQ(m_game.m_horseLeftSprite->m_frames.size(), 4u);
+    EXPECT_TRUE(m_game.m_horseLeftSprite->m_frames[1]->flags & SDL_RLEACCEL);
+    EXPECT_EQ(m_game.m_appleSprite->m_frames.size(), 20u);
 }
 
 TEST_F(PixelIdentityTest, ThePlayScreenIsDrawnToTheSamePixels)
@@ -173,6 +179,85 @@ TEST_F(PixelIdentityTest, TheStartPageAndGameOverScreenAreDrawnToTheSamePixels)
     ExpectSameFrames("start page");
     m_game.m_state = GS_GAMEOVER;
     ExpectSameFrames("game over");
+}
+
+// A translucent keyed sprite is blended by CSprite itself. Every pair of source and
+// destination channel values, under several destination alphas and both alphas of the game,
+// at places where the target clips it, must come out as SDL's own blit of the bitmap makes it.
+TEST(TranslucentSpriteTest, BlendsEveryColourPairLikeSDL)
+{
+    StartHeadlessFramework();
+    TempDir folder;
+    const std::string file = folder.Path() + "/grid.bmp";
+    SDL_Surface* grid = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 24, SDL_PIXELFORMAT_BGR24);
+    ASSERT_NE(grid, nullptr);
+    for (int y = 0; y < 256; ++y)
+    {
+        for (int x = 0; x < 256; ++x)
+        {
+            const bool key = (x + y) % 37 == 0;
+            const Uint32 colour = key ? SDL_MapRGB(grid->format, 255, 0, 255)
+                                      : SDL_MapRGB(grid->format, static_cast<Uint8>(x),
+                                                   static_cast<Uint8>(y),
+                                                   static_cast<Uint8>(7 * x + y));
+            std::memcpy(static_cast<Uint8*>(grid->pixels) + y * grid->pitch + 3 * x, &colour, 3);
+        }
+    }
+    ASSERT_EQ(SDL_SaveBMP(grid, file.c_str()), 0) << SDL_GetError();
+    SDL_FreeSurface(grid);
+
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 300, 300, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(target, nullptr);
+    auto paint = [target](Uint32 alpha) {
+        for (int y = 0; y < target->h; ++y)
+        {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch);
+            for (int x = 0; x < target->w; ++x)
+            {
+                // The destination's channels run against the source's: (y, x, 255 - x + y).
+                const Uint32 sx = static_cast<Uint32>(x) & 0xFF;
+                const Uint32 sy = static_cast<Uint32>(y) & 0xFF;
+                row[x] = (alpha << 24) | (sy << 16) | (sx << 8) | ((255 - sx + sy) & 0xFF);
+            }
+        }
+    };
+    struct Place
+    {
+        int x, y;
+    };
+    for (const int alpha : {146, 180})
+    {
+        CSprite sprite;
+        sprite.m_target = target;
+        sprite.Load(file);
+        sprite.SetColorKey();
+        sprite.SetTranslucent(static_cast<Uint8>(alpha));
+        SDL_Surface* plain = LoadPlain(file.c_str(), true, alpha);
+        ASSERT_NE(plain, nullptr);
+        for (const Uint32 destinationAlpha : {255u, 254u, 253u, 128u, 0u})
+        {
+            for (const Place place : {Place{0, 0}, Place{-10, -20}, Place{100, 90}, Place{290, 295}})
+            {
+                SCOPED_TRACE("alpha " + std::to_string(alpha) + ", destination alpha " +
+                             std::to_string(destinationAlpha) + ", at " + std::to_string(place.x) +
+                             ", " + std::to_string(place.y));
+                paint(destinationAlpha);
+                SDL_Rect bySdl{place.x, place.y, 0, 0};
+                SDL_UpperBlit(plain, nullptr, target, &bySdl);
+                const auto* pixels = static_cast<const Uint8*>(target->pixels);
+                const std::vector<Uint8> expected(pixels, pixels + target->pitch * target->h);
+                paint(destinationAlpha);
+                sprite.m_dest = {place.x, place.y, 0, 0};
+                sprite.Draw();
+                const std::vector<Uint8> drawn(pixels, pixels + target->pitch * target->h);
+                EXPECT_EQ(Difference(expected, drawn, target->pitch), "");
+                EXPECT_TRUE(SDL_RectEquals(&sprite.m_dest, &bySdl));
+            }
+        }
+        SDL_FreeSurface(plain);
+        SDL_FreeSurface(sprite.m_surface);
+    }
+    SDL_FreeSurface(target);
 }
 
 TEST(SpriteWithoutTargetTest, KeepsItsBitmapAndDrawsLikeIt)
