@@ -304,7 +304,14 @@ class Display:
 
     def message_boxes(self):
         """(id, title) of every named top-level window that is not the game's."""
-        out = run_tool(["xwininfo", "-root", "-tree"], env=self.env).stdout.decode(errors="replace")
+        # The walk fails when a window goes away during it; then it is simply repeated.
+        for _ in range(50):
+            result = run_tool(["xwininfo", "-root", "-tree"], env=self.env, check_rc=False)
+            if result.returncode == 0:
+                break
+            time.sleep(0.02)
+        check(result.returncode == 0, "xwininfo -root -tree keeps failing")
+        out = result.stdout.decode(errors="replace")
         boxes = []
         for m in re.finditer(r'^\s*(0x[0-9a-f]+) "([^"]*)":', out, re.M):
             if m.group(2) != "Quorbel":
@@ -485,7 +492,8 @@ class Run:
                 errors.append(e)
         shutil.rmtree(self.scratch, ignore_errors=True)
         self.log_file.close()
-        if ok and not errors:
+        # QUORBEL_E2E_KEEP_ARTIFACTS=1 keeps them after a pass too, for looking at.
+        if ok and not errors and not os.environ.get("QUORBEL_E2E_KEEP_ARTIFACTS"):
             shutil.rmtree(self.artifacts, ignore_errors=True)
         if errors:
             raise errors[0]
