@@ -261,8 +261,10 @@ class Display:
         stderr_path = os.path.join(run.artifacts, label + ".stderr.txt")
         stdout_path = os.path.join(run.artifacts, label + ".stdout.txt")
         with open(stderr_path, "wb") as err, open(stdout_path, "wb") as out:
-            proc = subprocess.Popen([run.binary], cwd=cwd or run.build_dir, env=env,
-                                    stdout=out, stderr=err, start_new_session=True)
+            # The game runs without a frame limiter and takes a whole core; niced, it
+            # leaves the test's own tools room to run.
+            proc = subprocess.Popen(["nice", "-n", "10", run.binary], cwd=cwd or run.build_dir,
+                                    env=env, stdout=out, stderr=err, start_new_session=True)
         game = Game(self, proc, stderr_path, label)
         run.games.append(game)
         return game
@@ -278,8 +280,15 @@ class Display:
     def type_text(self, text, delay=40):
         self.xdotool(["type", "--delay", str(delay), text])
 
+    def pointer(self):
+        out = self.xdotool(["getmouselocation", "--shell"]).stdout.decode()
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
     def move(self, x, y):
-        self.xdotool(["mousemove", "--sync", str(x), str(y)])
+        """Moves the pointer and waits until the server has it there."""
+        self.xdotool(["mousemove", str(x), str(y)])
+        wait_until(lambda: self.pointer() == (x, y), 5, "the pointer at %d,%d" % (x, y), 0.01)
 
     def click(self, x, y, button=1):
         """Moves the pointer there, then presses and releases the button."""
@@ -334,29 +343,58 @@ class Display:
     # --- pictures ---
 
     def screenshot(self, label):
-        """The whole screen; kept among the artifacts when labelled."""
+        """The whole screen; kept among the artifacts as a PNG when labelled."""
         self.shots += 1
+        data = run_tool(["import", "-silent", "-window", "root", "-depth", "8", "rgb:-"],
+                        env=self.env).stdout
+        shot = Image(self.width, self.height, data)
         if label:
-            path = os.path.join(self.run.artifacts, "%02d-%s.png" % (self.run.next_shot(), label))
-        else:
-            path = os.path.join(self.run.scratch, "shot%s.png" % self.name.strip(":"))
-        run_tool(["import", "-silent", "-window", "root", path], env=self.env)
-        return Image.load(path)
+            shot.path = os.path.join(self.run.artifacts, "%02d-%s.png" % (self.run.next_shot(), label))
+            run_tool(["convert", "-size", "%dx%d" % (self.width, self.height), "-depth", "8",
+                      "rgb:-", shot.path], input_bytes=data)
+        return shot
 
     def logical_to_screen(self, x, y):
         bx, by, bw, bh = letterbox(self.width, self.height)
         return bx + int(x * bw / LOGICAL_W), by + int(y * bh / LOGICAL_H)
 
+    def logical_rect(self, rect):
+        """A logical rectangle as screen pixels (rounded outwards)."""
+        x0, y0 = self.logical_to_screen(rect[0], rect[1])
+        bx, by, bw, bh = letterbox(self.width, self.height)
+        x1 = bx + -(-(rect[0] + rect[2]) * bw // LOGICAL_W)
+        y1 = by + -(-(rect[1] + rect[3]) * bh // LOGICAL_H)
+        return x0, y0, min(x1, self.width) - x0, min(y1, self.height) - y0
+
+    def wait_change(self, before, rect, timeout, what, game=None):
+        """Waits until the screen differs from the shot before inside rect; returns the
+        new shot."""
+        def changed():
+            if game is not None:
+                check(game.running(), "the game ended (exit %s)" % game.proc.returncode)
+            shot = self.screenshot(None)
+            return shot if not shot.same_region(before, rect) else None
+        return wait_until(changed, timeout, what, interval=0.05)
+
+    def sample_difference(self, shot, picture, rect=(0, 0, LOGICAL_W, LOGICAL_H), step=8,
+                          mapping=None):
+        """Mean difference per channel between a logical picture and the screen, over a
+        grid of logical sample points inside rect, each looked up where mapping (default:
+        the renderer's letterbox) puts it on the screen."""
+        mapping = mapping or self.logical_to_screen
+        total = count = 0
+        for ly in range(rect[1] + step // 2, rect[1] + rect[3], step):
+            for lx in range(rect[0] + step // 2, rect[0] + rect[2], step):
+                sx, sy = mapping(lx + 0.5, ly + 0.5)
+                a, b = shot.pixel(int(sx), int(sy)), picture.pixel(lx, ly)
+                total += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2])
+                count += 3
+        return total / count
+
     def screen_kind(self, shot):
-        """Which background the screen shows: 'start', 'play' or 'gameover', by comparing
-        a small copy of the picture area with small copies of the three backgrounds."""
-        box = letterbox(self.width, self.height)
-        small = (80, 60)
-        tmp = os.path.join(self.run.scratch, "kind%s.png" % self.name.strip(":"))
-        run_tool(["convert", shot.path, "-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]),
-                  "+repage", tmp])
-        mine = Image.load(tmp, small)
-        scores = {kind: mine.mean_difference(self.run.reference(kind, small))
+        """Which background the screen shows: 'start', 'play' or 'gameover', the one of the
+        three background pictures it is nearest to."""
+        scores = {kind: self.sample_difference(shot, self.run.reference(kind), step=16)
                   for kind in ("start", "play", "gameover")}
         best = min(scores, key=scores.get)
         self.run.log("screen kind %s %s" % (best, {k: round(v, 1) for k, v in scores.items()}))
@@ -453,13 +491,13 @@ class Run:
     def asset(self, relative):
         return os.path.join(self.build_dir, relative)
 
-    def reference(self, kind, size):
+    def reference(self, kind):
+        """One of the three background pictures, 800x600."""
         files = {"start": "ImgData/startpage.bmp", "play": "ImgData/baum.bmp",
                  "gameover": "ImgData/gameover2.bmp"}
-        key = (kind, size)
-        if key not in self.references:
-            self.references[key] = Image.load(self.asset(files[kind]), size)
-        return self.references[key]
+        if kind not in self.references:
+            self.references[kind] = Image.load(self.asset(files[kind]))
+        return self.references[kind]
 
     def on_exit(self, fn):
         """Runs fn when the test ends, last registered first (restoring renamed files)."""

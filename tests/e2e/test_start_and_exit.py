@@ -5,8 +5,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (NAME_AREA, PANEL_START, SCORE_LABEL, Image, check, main,
-                         read_bmp_size)
+from e2e_support import NAME_AREA, PANEL_START, SCORE_LABEL, check, main, read_bmp_size
 
 ENDINGS = [  # (screen the game is on, how it is ended)
     ("start", "escape"),
@@ -18,18 +17,18 @@ ENDINGS = [  # (screen the game is on, how it is ended)
 
 def start_page_matches_picture(run, shot):
     """Outside the name and the panel the start page is its picture, pixel for pixel
-    (the 800x600 screen shows the logical screen unscaled)."""
-    picture = Image.load(run.asset("ImgData/startpage.bmp"))
+    (the 800x600 screen shows the logical screen unscaled); returns the differing pixels."""
+    picture = run.reference("start")
     pw, ph = read_bmp_size(run.asset("ImgData/highscore.bmp"))
-    panel = (PANEL_START[0], PANEL_START[1], pw, ph)
+    skipped = [(PANEL_START[0], PANEL_START[1], pw, ph), NAME_AREA]
     differing = 0
-    for x, y, r, g, b in shot.pixels():
-        inside = lambda rect: rect[0] <= x < rect[0] + rect[2] and rect[1] <= y < rect[1] + rect[3]
-        if inside(panel) or inside(NAME_AREA):
-            continue
-        p = picture.pixel(x, y)
-        if max(abs(r - p[0]), abs(g - p[1]), abs(b - p[2])) > 2:
-            differing += 1
+    for y in range(shot.height):
+        rects = [(0, shot.width)]
+        for x, ry, w, h in skipped:  # split the row around the skipped areas
+            if ry <= y < ry + h:
+                rects = [(a, b) for a0, b0 in rects for a, b in ((a0, min(b0, x)), (max(a0, x + w), b0)) if a < b]
+        for a, b in rects:
+            differing += shot.count_different(picture, (a, y, b - a, 1), tolerance=2)
     return differing
 
 
