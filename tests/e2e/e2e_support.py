@@ -234,6 +234,7 @@ class Display:
         wait_until(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in run_tool(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, check_rc=False).stdout,
             10, "evilwm on " + self.name)
+        bind_keysyms(self.name, ["udiaeresis", "odiaeresis", "adiaeresis", "ssharp"])
         self.shots = 0
 
     def close(self):
@@ -441,6 +442,47 @@ def send_wm_delete(display_name, window):
         event.xclient.l[1] = 0  # CurrentTime
         check(x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)) != 0, "XSendEvent failed")
         x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+def bind_keysyms(display_name, names):
+    """Puts each keysym on a keycode of its own that had none. xdotool then finds them in
+    the keymap and types them straight away, instead of binding a spare keycode for the
+    moment of the press, which races with the game reading the keymap."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    check(dpy, "cannot open display " + display_name)
+    try:
+        low, high = ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(dpy, ctypes.byref(low), ctypes.byref(high))
+        per = ctypes.c_int()
+        count = high.value - low.value + 1
+        table = x11.XGetKeyboardMapping(dpy, low.value, count, ctypes.byref(per))
+        free = [low.value + i for i in range(count)
+                if all(table[i * per.value + j] == 0 for j in range(per.value))]
+        x11.XFree(table)
+        check(len(free) >= len(names), "no free keycodes")
+        for name, keycode in zip(names, reversed(free)):
+            sym = x11.XStringToKeysym(name.encode())
+            check(sym != 0, "unknown keysym " + name)
+            syms = (ctypes.c_ulong * 2)(sym, sym)
+            x11.XChangeKeyboardMapping(dpy, keycode, 2, syms, 1)
+        x11.XSync(dpy, 0)
     finally:
         x11.XCloseDisplay(dpy)
 
