@@ -29,19 +29,32 @@ def apples_showing(d, run):
 
 
 def submit(d, game, results, label):
-    """Types each result with Space and returns (shot before, shot right after)."""
+    """Types each result with Space; returns the shot taken before."""
     before = d.screenshot(label + "-before")
     d.key(*answers(results), delay=15)
-    after = d.screenshot(label + "-after")
     check(game.running(), label + ": the game ended")
-    return before, after
+    return before
+
+
+def handled(d, game):
+    """Returns once the game has handled every key sent so far: F1 after them shows the
+    help page (answers still count under it), a second F1 hides it again. Returns the
+    shot with the help page."""
+    strip = (100, 200, 600, 1)  # a row of the help page, clear of apples' text
+    plain = d.screenshot(None)
+    d.key("F1")
+    d.wait_change(plain, strip, 10, "the help page", game)
+    shown = d.screenshot("answers-handled")
+    d.key("F1")
+    d.wait_change(shown, strip, 10, "the help page to close", game)
+    return shown
 
 
 def score_text(shot):
-    """The white pixels of the score text in the score label (apples passing behind the
-    label do not count)."""
+    """The white pixels of the score text, which starts at x 700 inside the score label
+    (apples passing behind the label do not count; the help page ends left of it)."""
     x, y, w, h = SCORE_LABEL
-    return frozenset((px, py) for px, py, r, g, b in shot.pixels((x + 4, y + 3, w - 8, h - 6))
+    return frozenset((px, py) for px, py, r, g, b in shot.pixels((700, y + 3, x + w - 4 - 700, h - 6))
                      if min(r, g, b) >= 200)
 
 
@@ -67,16 +80,20 @@ def body(run):
     d.key("F5")
     d.wait_screen("play", 10, game)
     wait_until(lambda: apples_showing(d, run), 15, "the first apple")
-    before, after = submit(d, game, range(2, 21), "strike")
-    for name, colour in (("yellow", YELLOW), ("red", RED)):
-        was, now = before.count_colour(colour, PLAY_AREA), after.count_colour(colour, PLAY_AREA)
-        run.log("%s pixels: %d before, %d after Space" % (name, was, now))
-        check(now > was + 20, "no %s lightning after the strike (%d pixels, %d before)"
-              % (name, now, was))
+    before = submit(d, game, range(2, 21), "strike")
+
+    def lightning():
+        shot = d.screenshot(None)
+        return shot if all(shot.count_colour(c, PLAY_AREA) > before.count_colour(c, PLAY_AREA) + 20
+                           for c in (YELLOW, RED)) else None
+    after = wait_until(lightning, 5, "the lightning's yellow and red pixels")
+    d.screenshot("strike-after")
+    run.log("yellow %d, red %d pixels after Space" % (after.count_colour(YELLOW, PLAY_AREA),
+                                                      after.count_colour(RED, PLAY_AREA)))
     check(score_changes(d, game, before, 5), "the score did not change after the strike")
     # The struck apple is gone: the same answers now find nothing.
-    before, _ = submit(d, game, range(2, 21), "again")
-    check(not score_changes(d, game, before, 1.5), "answering again raised the score")
+    before = submit(d, game, range(2, 21), "again")
+    check(score_text(handled(d, game)) == score_text(before), "answering again raised the score")
     d.key("Escape")
     check(game.wait_exit(15) == 0, "exit code %s" % game.proc.returncode)
     check(game.stderr() == "", "unexpected stderr: " + game.stderr())
@@ -89,9 +106,10 @@ def body(run):
     d.wait_screen("play", 10, game)
     wait_until(lambda: apples_showing(d, run), 15, "the first apple")
     time.sleep(2.5)  # about three more apples; none reaches the horses yet
-    before, _ = submit(d, game, range(11, 21), "subtraction-wrong")
-    check(not score_changes(d, game, before, 1.5), "a subtraction apple carried 11 or more")
-    before, _ = submit(d, game, range(1, 11), "subtraction-right")
+    before = submit(d, game, range(11, 21), "subtraction-wrong")
+    check(score_text(handled(d, game)) == score_text(before),
+          "a subtraction apple carried 11 or more")
+    before = submit(d, game, range(1, 11), "subtraction-right")
     check(score_changes(d, game, before, 5), "no subtraction apple was struck by 1 to 10")
     d.key("Escape")
     check(game.wait_exit(15) == 0, "exit code %s" % game.proc.returncode)
