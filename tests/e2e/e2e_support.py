@@ -103,6 +103,12 @@ class Image:
         """Pixels near white: rendered text is opaque white."""
         return sum(1 for _, _, r, g, b in self.pixels(rect) if min(r, g, b) >= level)
 
+    def count_new_text(self, other, rect, level=200):
+        """Pixels near white here that other does not show the same: text drawn on top
+        of a picture that may have white parts of its own."""
+        return sum(1 for x, y, r, g, b in self.pixels(rect)
+                   if min(r, g, b) >= level and other.pixel(x, y) != (r, g, b))
+
     def same_region(self, other, rect):
         x, y, w, h = rect
         return all(self.row(x, y + j, w) == other.row(x, y + j, w) for j in range(h))

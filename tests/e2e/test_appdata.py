@@ -80,7 +80,8 @@ def body(run):
     shot = d.screenshot("no-score-folder")
     check(game.stderr().splitlines() == NO_DATABASE, "stderr: %r" % game.stderr())
     check(shot.count_different(empty, panel) > 0, "the panel shows no error row")
-    bands = [shot.count_bright((panel[0], panel[1] + 7 + 20 * i, panel_w, 16)) for i in range(3)]
+    bands = [shot.count_new_text(empty, (panel[0], panel[1] + 7 + 20 * i, panel_w, 16))
+             for i in range(3)]
     run.log("bright pixels per panel row: %s" % bands)
     check(bands[0] > 20 and bands[1] == 0 and bands[2] == 0,
           "the panel's rows hold %s bright pixels, expected text in the first only" % bands)

@@ -128,7 +128,8 @@ def body(run):
     game.wait_window()
     start = d.screenshot("start-page-with-rows")
     check(start.count_different(empty, panel) > 0, "the panel did not change")
-    bands = [start.count_bright((panel[0], panel[1] + 7 + 20 * i, panel_w, 16)) for i in range(3)]
+    bands = [start.count_new_text(empty, (panel[0], panel[1] + 7 + 20 * i, panel_w, 16))
+             for i in range(3)]
     run.log("bright pixels per panel row: %s" % bands)
     check(bands[0] > 20 and bands[1] > 20 and bands[2] == 0,
           "the panel's rows hold %s bright pixels, expected text in the first two only" % bands)
