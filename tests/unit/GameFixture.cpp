@@ -4,6 +4,7 @@
 #include "app/CFramework.h"
 #include "game/CWitch.h"
 #include "media/CMySound.h"
+#include "media/CSprite.h"
 #include "media/CTimer.h"
 #include "scores/CDBConnection.h"
 
@@ -144,4 +145,30 @@ std::vector<std::string> GameFixture::StoredRows() const
         &rows, nullptr);
     sqlite3_close(db);
     return rows;
+}
+
+void GameFixture::ClearScreen()
+{
+    SDL_Surface* screen = CFramework::Get()->m_screen;
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+}
+
+void GameFixture::PaintFrame(CSprite* sheet, int frame, Uint32 rgb)
+{
+    ASSERT_GT(sheet->m_framesPerRow, 0);
+    SDL_Rect where{sheet->m_frameWidth * (frame % sheet->m_framesPerRow),
+                   sheet->m_frameHeight * (frame / sheet->m_framesPerRow), sheet->m_frameWidth,
+                   sheet->m_frameHeight};
+    const Uint32 colour = SDL_MapRGB(sheet->m_surface->format, (rgb >> 16) & 0xFF,
+                                     (rgb >> 8) & 0xFF, rgb & 0xFF);
+    ASSERT_EQ(SDL_FillRect(sheet->m_surface, &where, colour), 0) << SDL_GetError();
+}
+
+SDL_Surface* GameFixture::HoldSurface(SDL_Surface* surface)
+{
+    if (surface != nullptr)
+    {
+        ++surface->refcount;
+    }
+    return surface;
 }
