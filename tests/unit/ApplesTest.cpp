@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -37,6 +38,9 @@ TEST_P(ApplesProblemTest, ProblemsFollowTheRulesOverManyDraws)
     int largest = 1;
     for (int n = 0; n < 500; ++n)
     {
+        // The problem reseeds from the calendar time plus a drawn value; within one second
+        // that chain can cycle, so each apple starts from a generator state of its own.
+        std::srand(static_cast<unsigned>(n) * 7919u + static_cast<unsigned>(c.range));
         CApple apple(c.range, m_game.m_appleSprite, 100.0f, 100.0f, c.addition);
         SDL_FreeSurface(apple.m_textSurface);
         ASSERT_EQ(apple.m_range, c.range);
