@@ -69,6 +69,15 @@ void GameFixture::TearDown()
 {
     Mix_HaltChannel(-1);
     m_game.Free();
+    // The sounds belong to the sound service, which the next test's Init fills again.
+    CMySound* sound = CMySound::Get();
+    Mix_HaltMusic();
+    Mix_FreeMusic(sound->m_music);
+    Mix_FreeChunk(sound->m_boing);
+    Mix_FreeChunk(sound->m_success);
+    Mix_FreeChunk(sound->m_fail);
+    sound->m_music = nullptr;
+    sound->m_boing = sound->m_success = sound->m_fail = nullptr;
     SDL_StartTextInput();
     SDL_ShowCursor(SDL_ENABLE);
 }

@@ -1,0 +1,388 @@
+// Tests of the score database connection on real SQLite files in a fresh temporary folder:
+// storing and reading the best games, the error row and the exact stderr reports of every
+// failure, the busy timeout between two writers and the refusal of a planted symbolic link.
+#include "scores/CDBConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Rows = std::vector<CDBConnection::Row>;
+
+const CDBConnection::Row kErrorRow{"Keine Highscore Anzeige!", "Fehler"};
+
+// The two report lines of a database failure as they must appear on stderr.
+std::string Report(const std::string& libraryText, const std::string& reason)
+{
+    return "Datenbankfehler: " + libraryText + "\nFehler: " + reason + "\n";
+}
+
+// Runs `action` and returns what it wrote to stderr.
+template <typename Action>
+std::string CapturedStderrOf(Action action)
+{
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A second connection of its own to the same file, to set up and inspect the database.
+class CRawDatabase
+{
+public:
+    explicit CRawDatabase(const std::string& path)
+    {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    }
+    ~CRawDatabase() { sqlite3_close(m_db); }
+    CRawDatabase(const CRawDatabase&) = delete;
+    CRawDatabase& operator=(const CRawDatabase&) = delete;
+
+    // Runs SQL and returns the library's error text, empty on success.
+    std::string Exec(const std::string& sql)
+    {
+        char* error = nullptr;
+        sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
+        const std::string text = error != nullptr ? error : "";
+        sqlite3_free(error);
+        return text;
+    }
+
+    // The first column of every result row, as text.
+    std::vector<std::string> Column(const std::string& sql)
+    {
+        std::vector<std::string> values;
+        char* error = nullptr;
+        sqlite3_exec(
+            m_db, sql.c_str(),
+            [](void* out, int, char** row, char**) {
+                static_cast<std::vector<std::string>*>(out)->push_back(row[0] ? row[0] : "NULL");
+                return 0;
+            },
+            &values, &error);
+        EXPECT_EQ(error, nullptr) << error;
+        sqlite3_free(error);
+        return values;
+    }
+
+    sqlite3* m_db = nullptr;
+};
+
+class CDBConnectionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quorbel-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_path = m_folder + "/scores.db";
+    }
+
+    void TearDown() override
+    {
+        CDBConnection::Del();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    // Opens the singleton on m_path, which must succeed without any report.
+    void OpenCleanly()
+    {
+        bool opened = false;
+        EXPECT_EQ(CapturedStderrOf([&] { opened = CDBConnection::Get()->Open(m_path); }), "");
+        ASSERT_TRUE(opened);
+        ASSERT_NE(CDBConnection::Get()->m_db, nullptr);
+    }
+
+    void InsertCleanly(const std::string& name, int score)
+    {
+        bool stored = false;
+        EXPECT_EQ(CapturedStderrOf([&] { stored = CDBConnection::Get()->InsertScore(name, score); }),
+                  "");
+        EXPECT_TRUE(stored) << name;
+    }
+
+    std::string m_folder;
+    std::string m_path;
+};
+
+TEST_F(CDBConnectionTest, OpenCreatesTableAndEmptyTableGivesNoRows)
+{
+    OpenCleanly();
+    EXPECT_TRUE(CDBConnection::Get()->GetHighscores().empty());
+
+    CRawDatabase raw(m_path);
+    EXPECT_EQ(raw.Column("select sql from sqlite_master where name = 'scores';"),
+              std::vector<std::string>{
+                  "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0)"});
+}
+
+TEST_F(CDBConnectionTest, GivesBestThreeInOrderAndKeepsThemAcrossReopen)
+{
+    OpenCleanly();
+    InsertCleanly("Cara", 300);
+    InsertCleanly("Anna", 500);
+    InsertCleanly("Dora", 200);
+    InsertCleanly("Bert", 400);
+    const Rows expected{{"Anna", ":   0000500"}, {"Bert", ":   0000400"}, {"Cara", ":   0000300"}};
+    EXPECT_EQ(CDBConnection::Get()->GetHighscores(), expected);
+    EXPECT_EQ(CDBConnection::Get()->GetHighscores(), expected); // not six rows
+    EXPECT_EQ(CDBConnection::Get()->m_rows, expected);
+
+    CDBConnection::Del(); // the next game start opens the same file again
+    OpenCleanly();
+    EXPECT_EQ(CDBConnection::Get()->GetHighscores(), expected);
+}
+
+TEST_F(CDBConnectionTest, StoresSanitisedNameThroughBoundParameters)
+{
+    OpenCleanly();
+    InsertCleanly("x'); drop table scores; --", 100);
+    InsertCleanly("M\xC3\xBCller", 90);
+    InsertCleanly("ABCDEFGHIJKLMNOPQRSTUVWXY", 80); // 25 bytes
+    InsertCleanly("!!!", 70);
+
+    CRawDatabase raw(m_path);
+    EXPECT_EQ(raw.Column("select name from scores order by score desc;"),
+              (std::vector<std::string>{"x drop table scores ", "Mller",
+                                        "ABCDEFGHIJKLMNOPQRSTUVWXY", "noname"}));
+    const Rows expected{{"x drop table scores", ":   0000100"},
+                        {"Mller", ":   0000090"},
+                        {"ABCDEFGHIJKLMNOPQRS", ":   0000080"}};
+    EXPECT_EQ(CDBConnection::Get()->GetHighscores(), expected);
+}
+
+TEST_F(CDBConnectionTest, WithoutConnectionGivesErrorRowAndStaysSilent)
+{
+    std::string output = CapturedStderrOf([] {
+        EXPECT_EQ(CDBConnection::Get()->GetHighscores(), Rows{kErrorRow});
+        EXPECT_FALSE(CDBConnection::Get()->InsertScore("Anna", 500));
+    });
+    EXPECT_EQ(output, "");
+}
+
+TEST_F(CDBConnectionTest, OpenInMissingFolderIsReported)
+{
+    bool opened = true;
+    const std::string output = CapturedStderrOf(
+        [&] { opened = CDBConnection::Get()->Open(m_folder + "/missing/scores.db"); });
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(output, Report("unable to open database file", "SQLite Datenbankfehler"));
+    EXPECT_EQ(CDBConnection::Get()->m_db, nullptr);
+    EXPECT_EQ(CDBConnection::Get()->GetHighscores(), Rows{kErrorRow});
+}
+
+TEST_F(CDBConnectionTest, FileThatIsNotADatabaseIsReportedOnEveryUse)
+{
+    const std::string text = "Dies ist keine Datenbank, sondern ein Einkaufszettel.\n";
+    std::ofstream(m_path) << text;
+
+    bool opened = false;
+    EXPECT_EQ(CapturedStderrOf([&] { opened = CDBConnection::Get()->Open(m_path); }),
+              Report("file is not a database", "Kann Datenbanktabelle nicht anlegen"));
+    EXPECT_TRUE(opened);
+    EXPECT_NE(CDBConnection::Get()->m_db, nullptr);
+
+    Rows rows;
+    EXPECT_EQ(CapturedStderrOf([&] { rows = CDBConnection::Get()->GetHighscores(); }),
+              Report("file is not a database", "Kann Highscore nicht ermitteln"));
+    EXPECT_EQ(rows, Rows{kErrorRow});
+
+    bool stored = true;
+    EXPECT_EQ(CapturedStderrOf([&] { stored = CDBConnection::Get()->InsertScore("Anna", 5); }),
+              Report("file is not a database", "Kann Highscore nicht schreiben"));
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(ReadFile(m_path), text);
+}
+
+TEST_F(CDBConnectionTest, ReadFailingAfterSomeRowsGivesOnlyTheErrorRow)
+{
+    // "scores" as a view that streams its rows in score order through an index and fails
+    // with an integer overflow on the third row, after two rows reached the callback.
+    ASSERT_TRUE(std::ofstream(m_path).good()); // an empty file is an empty database
+    ASSERT_EQ(CRawDatabase(m_path).Exec(
+                  "create table games (id INTEGER PRIMARY KEY, name TEXT, score INTEGER);"
+                  "create index games_score on games (score);"
+                  "insert into games (name, score) values ('Anna', 500), ('Bert', 400), "
+                  "('Cara', 300);"
+                  "create view scores as select case when score < 400 "
+                  "then abs(-9223372036854775808) else name end as name, score from games;"),
+              "");
+    OpenCleanly();
+
+    Rows rows;
+    EXPECT_EQ(CapturedStderrOf([&] { rows = CDBConnection::Get()->GetHighscores(); }),
+              Report("integer overflow", "Kann Highscore nicht ermitteln"));
+    EXPECT_EQ(rows, Rows{kErrorRow});
+}
+
+TEST_F(CDBConnectionTest, RefusedWritesAreReported)
+{
+    struct SCase
+    {
+        const char* setup;
+        const char* libraryText;
+    };
+    const SCase cases[] = {
+        // The statement cannot be prepared.
+        {"drop table scores;", "no such table: scores"},
+        // The statement is prepared but its step fails.
+        {"create trigger refuse before insert on scores begin select raise(abort, 'gesperrt'); end;",
+         "gesperrt"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.setup);
+        std::filesystem::remove(m_path);
+        OpenCleanly();
+        ASSERT_EQ(CRawDatabase(m_path).Exec(c.setup), "");
+
+        bool stored = true;
+        EXPECT_EQ(CapturedStderrOf([&] { stored = CDBConnection::Get()->InsertScore("Anna", 5); }),
+                  Report(c.libraryText, "Kann Highscore nicht schreiben"));
+        EXPECT_FALSE(stored);
+        CDBConnection::Del();
+    }
+}
+
+TEST_F(CDBConnectionTest, OverlongLibraryTextIsCutToTheReportBuffer)
+{
+    OpenCleanly();
+    const std::string longText(2000, 'x');
+    ASSERT_EQ(CRawDatabase(m_path).Exec("create trigger refuse before insert on scores begin "
+                                        "select raise(abort, '" + longText + "'); end;"),
+              "");
+    const std::string output =
+        CapturedStderrOf([] { EXPECT_FALSE(CDBConnection::Get()->InsertScore("Anna", 5)); });
+    // The first buffer keeps 1,023 bytes of "Datenbankfehler: xxx...", leaving no room for
+    // the reason in the second one.
+    EXPECT_EQ(output, ("Datenbankfehler: " + longText).substr(0, 1023) + "\n");
+}
+
+// Leaves root for the unprivileged user "nobody", so that file modes apply; exits the
+// (child) process with code 2 when that is not possible.
+void DropRootPrivileges()
+{
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+    {
+        _exit(2);
+    }
+}
+
+// Whether a child process, having dropped root, sees `path` as not writable.
+bool ChildSeesReadOnly(const std::string& path)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        DropRootPrivileges();
+        _exit(access(path.c_str(), W_OK) == 0 ? 1 : 0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+TEST_F(CDBConnectionTest, InsertIntoReadOnlyFileIsReported)
+{
+    OpenCleanly();
+    InsertCleanly("Anna", 500);
+    CDBConnection::Del();
+    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(m_folder.c_str(), 0755), 0); // let "nobody" reach the file
+    if (!ChildSeesReadOnly(m_path))
+    {
+        GTEST_SKIP() << "the file stays writable (root that cannot drop its privileges)";
+    }
+
+    // The game runs in a child process that, under root, first becomes "nobody".
+    const std::string path = m_path;
+    EXPECT_EXIT(
+        {
+            DropRootPrivileges();
+            const bool opened = CDBConnection::Get()->Open(path);
+            const bool stored = CDBConnection::Get()->InsertScore("Bert", 400);
+            _exit(opened && !stored ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "^Datenbankfehler: attempt to write a readonly database\n"
+        "Fehler: Kann Highscore nicht schreiben\n$");
+
+    EXPECT_EQ(CRawDatabase(m_path).Column("select name from scores;"),
+              std::vector<std::string>{"Anna"});
+}
+
+TEST_F(CDBConnectionTest, InsertWaitsForAnotherWriterAndSucceeds)
+{
+    OpenCleanly();
+    CRawDatabase other(m_path);
+    ASSERT_EQ(other.Exec("begin immediate; insert into scores (name, score) values ('Zoe', 100);"),
+              "");
+
+    constexpr auto kHold = std::chrono::milliseconds(300);
+    std::string commitError;
+    std::thread committer([&] {
+        std::this_thread::sleep_for(kHold);
+        commitError = other.Exec("commit;");
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    bool stored = false;
+    const std::string output =
+        CapturedStderrOf([&] { stored = CDBConnection::Get()->InsertScore("Anna", 500); });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    committer.join();
+
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(commitError, "");
+    EXPECT_GE(waited, kHold - std::chrono::milliseconds(50)); // it really had to wait
+    EXPECT_EQ(CDBConnection::Get()->GetHighscores(),
+              (Rows{{"Anna", ":   0000500"}, {"Zoe", ":   0000100"}}));
+}
+
+TEST_F(CDBConnectionTest, OpenRefusesSymbolicLinkAsDatabaseFile)
+{
+    const std::string existing = m_folder + "/other.txt";
+    const std::string text = "Fremde Datei, bitte nicht anfassen.\n";
+    std::ofstream(existing) << text;
+    const std::string dangling = m_folder + "/not-yet-there.db";
+
+    for (const std::string& target : {existing, dangling})
+    {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(m_path);
+        ASSERT_EQ(symlink(target.c_str(), m_path.c_str()), 0);
+
+        bool opened = true;
+        EXPECT_EQ(CapturedStderrOf([&] { opened = CDBConnection::Get()->Open(m_path); }),
+                  Report("unable to open database file", "SQLite Datenbankfehler"));
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(CDBConnection::Get()->m_db, nullptr);
+        CDBConnection::Del();
+    }
+    EXPECT_EQ(ReadFile(existing), text);
+    EXPECT_FALSE(std::filesystem::exists(dangling));
+}
+} // namespace
