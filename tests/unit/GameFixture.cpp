@@ -162,15 +162,33 @@ void GameFixture::ClearScreen()
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
 }
 
+namespace
+{
+// Fills a rectangle of a surface, decoding a run-length encoded one for the time of the fill.
+void FillLocked(SDL_Surface* surface, SDL_Rect* where, Uint32 rgb)
+{
+    const Uint32 colour = SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
+                                     rgb & 0xFF);
+    ASSERT_EQ(SDL_LockSurface(surface), 0) << SDL_GetError();
+    const int filled = SDL_FillRect(surface, where, colour);
+    SDL_UnlockSurface(surface);
+    ASSERT_EQ(filled, 0) << SDL_GetError();
+}
+} // namespace
+
 void GameFixture::PaintFrame(CSprite* sheet, int frame, Uint32 rgb)
 {
     ASSERT_GT(sheet->m_framesPerRow, 0);
     SDL_Rect where{sheet->m_frameWidth * (frame % sheet->m_framesPerRow),
                    sheet->m_frameHeight * (frame / sheet->m_framesPerRow), sheet->m_frameWidth,
                    sheet->m_frameHeight};
-    const Uint32 colour = SDL_MapRGB(sheet->m_surface->format, (rgb >> 16) & 0xFF,
-                                     (rgb >> 8) & 0xFF, rgb & 0xFF);
-    ASSERT_EQ(SDL_FillRect(sheet->m_surface, &where, colour), 0) << SDL_GetError();
+    FillLocked(sheet->m_surface, &where, rgb);
+    // A keyed sheet may draw its frames from copies cut out of it.
+    if (sheet->m_surface == sheet->m_framesOf && frame >= 0 &&
+        frame < static_cast<int>(sheet->m_frames.size()))
+    {
+        FillLocked(sheet->m_frames[static_cast<size_t>(frame)], nullptr, rgb);
+    }
 }
 
 SDL_Surface* GameFixture::HoldSurface(SDL_Surface* surface)
