@@ -1,8 +1,23 @@
 // CSprite: loading a BMP picture or sprite sheet and blitting it, whole or one frame, onto
 // its target surface.
+//
+// A blit between two pixel formats converts every pixel, every frame; one between equal
+// formats copies. So a bitmap is converted once, when it is loaded, to its target's format.
+// A colour-keyed sprite of that format is also run-length encoded (SDL_RLEACCEL), so that a
+// blit skips the transparent runs and copies the others; a keyed sheet gets each frame as
+// an encoded surface of its own. A translucent sprite is kept without an alpha channel (as
+// the 24-bit bitmap was), and a keyed one is blended here, with the arithmetic of SDL's own
+// keyed surface-alpha blit but four pixels at a time. A sprite without a target is left as
+// it was loaded. What is drawn stays the same to the pixel (tests/unit/PixelIdentityTest).
 #include "media/CSprite.h"
 
 #include "app/ShowError.h"
+
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -14,14 +29,209 @@ namespace
     ShowError(message, detail, false);
     ExitAfterFatalError();
 }
+
+// Replaces the surface with its copy in another pixel format; when no copy can be made,
+// the sprite keeps the surface it has (slower to draw, the same on screen).
+void ConvertTo(SDL_Surface*& surface, Uint32 format)
+{
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, format, 0);
+    if (converted != nullptr)
+    {
+        SDL_FreeSurface(surface);
+        surface = converted;
+    }
+}
+
+bool HasTargetFormat(const SDL_Surface* surface, const SDL_Surface* target)
+{
+    return target != nullptr && surface->format->format == target->format->format;
+}
+
+// The surface in the same colour layout without an alpha channel (keeping its colour key),
+// for blending by the surface alpha alone.
+void DropAlphaChannel(SDL_Surface*& surface)
+{
+    const SDL_PixelFormat* format = surface->format;
+    const Uint32 opaque =
+        SDL_MasksToPixelFormatEnum(32, format->Rmask, format->Gmask, format->Bmask, 0);
+    if (opaque == SDL_PIXELFORMAT_UNKNOWN)
+    {
+        return;
+    }
+    Uint32 key = 0;
+    const bool keyed = SDL_GetColorKey(surface, &key) == 0;
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    SDL_GetRGB(key, format, &r, &g, &b);
+    // The copy is made of the bare pixels: a key carried into the conversion would be
+    // turned into alpha.
+    SDL_SetSurfaceRLE(surface, 0);
+    SDL_SetColorKey(surface, SDL_FALSE, 0);
+    ConvertTo(surface, opaque);
+    if (keyed)
+    {
+        SDL_SetColorKey(surface, SDL_TRUE, SDL_MapRGB(surface->format, r, g, b));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keyed blending with a surface alpha, XRGB8888 onto ARGB8888. SDL blends such a sprite
+// one pixel at a time through its generic routine; this gives the very same pixels:
+//   colour:  d + (s - d) * a / 255, the division truncated toward zero;
+//   alpha:   a + dA - a * dA / 255;
+// pixels equal to the colour key are left alone. For 0 <= t <= 65025 (255 * 255),
+// t / 255 == (t * 0x8081) >> 23, which the vector code computes on 16-bit lanes.
+
+Uint32 BlendChannel(Uint32 s, Uint32 d, Uint32 a)
+{
+    return s >= d ? d + (s - d) * a / 255 : d - (d - s) * a / 255;
+}
+
+Uint32 BlendPixel(Uint32 s, Uint32 d, Uint32 a)
+{
+    const Uint32 dA = d >> 24;
+    return ((a + dA - a * dA / 255) << 24) |
+           (BlendChannel((s >> 16) & 0xFF, (d >> 16) & 0xFF, a) << 16) |
+           (BlendChannel((s >> 8) & 0xFF, (d >> 8) & 0xFF, a) << 8) |
+           BlendChannel(s & 0xFF, d & 0xFF, a);
+}
+
+#ifdef __SSE2__
+// t / 255 for every 16-bit lane, 0 <= t <= 65025.
+__m128i DivideBy255(__m128i t)
+{
+    return _mm_srli_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// Two pixels, unpacked to 16-bit lanes (B, G, R, A, B, G, R, A).
+__m128i BlendLanes(__m128i s, __m128i d, __m128i alpha, __m128i alphaLanes)
+{
+    const __m128i up = DivideBy255(_mm_mullo_epi16(_mm_subs_epu16(s, d), alpha));
+    const __m128i down = DivideBy255(_mm_mullo_epi16(_mm_subs_epu16(d, s), alpha));
+    const __m128i colour = _mm_sub_epi16(_mm_add_epi16(d, up), down);
+    const __m128i coverage =
+        _mm_sub_epi16(_mm_add_epi16(alpha, d), DivideBy255(_mm_mullo_epi16(alpha, d)));
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, colour), _mm_and_si128(alphaLanes, coverage));
+}
+#endif
+
+void BlendRow(const Uint32* src, Uint32* dst, int width, Uint32 key, Uint32 a)
+{
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+    for (; x + 4 <= width; x += 4)
+    {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        const __m128i keyed = _mm_cmpeq_epi32(s, keys);
+        const __m128i low = BlendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero),
+                                       alpha, alphaLanes);
+        const __m128i high = BlendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero),
+                                        alpha, alphaLanes);
+        const __m128i blended = _mm_packus_epi16(low, high);
+        const __m128i out = _mm_or_si128(_mm_and_si128(keyed, d), _mm_andnot_si128(keyed, blended));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
+    }
+#endif
+    for (; x < width; ++x)
+    {
+        if (src[x] != key)
+        {
+            dst[x] = BlendPixel(src[x], dst[x], a);
+        }
+    }
+}
+
+// The sprites this file blends itself: keyed, blended by a surface alpha alone, XRGB8888
+// onto an ARGB8888 target that needs no lock.
+bool BlendsHere(SDL_Surface* surface, const SDL_Surface* target, Uint32& key, Uint8& alpha)
+{
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    return target != nullptr && surface->format->format == SDL_PIXELFORMAT_RGB888 &&
+           target->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(target) &&
+           !SDL_MUSTLOCK(surface) && SDL_GetColorKey(surface, &key) == 0 &&
+           SDL_GetSurfaceBlendMode(surface, &mode) == 0 && mode == SDL_BLENDMODE_BLEND &&
+           SDL_GetSurfaceAlphaMod(surface, &alpha) == 0 && alpha > 0 && alpha < 255 &&
+           SDL_GetSurfaceColorMod(surface, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255;
+}
+
+// Draws the whole surface at dest like SDL_UpperBlit: clipped to the target's clip
+// rectangle, with the rectangle actually drawn written back into dest.
+void BlendWhole(SDL_Surface* surface, SDL_Surface* target, SDL_Rect& dest, Uint32 key, Uint8 a)
+{
+    int srcX = 0;
+    int srcY = 0;
+    int w = surface->w;
+    int h = surface->h;
+    const SDL_Rect& clip = target->clip_rect;
+    int dx = clip.x - dest.x;
+    if (dx > 0)
+    {
+        w -= dx;
+        dest.x += dx;
+        srcX += dx;
+    }
+    dx = dest.x + w - clip.x - clip.w;
+    if (dx > 0)
+    {
+        w -= dx;
+    }
+    int dy = clip.y - dest.y;
+    if (dy > 0)
+    {
+        h -= dy;
+        dest.y += dy;
+        srcY += dy;
+    }
+    dy = dest.y + h - clip.y - clip.h;
+    if (dy > 0)
+    {
+        h -= dy;
+    }
+    if (w <= 0 || h <= 0)
+    {
+        dest.w = dest.h = 0;
+        return;
+    }
+    dest.w = w;
+    dest.h = h;
+    for (int row = 0; row < h; ++row)
+    {
+        const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                          (srcY + row) * surface->pitch) + srcX;
+        auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
+                                              (dest.y + row) * target->pitch) + dest.x;
+        BlendRow(src, dst, w, key, a);
+    }
+}
 } // namespace
+
+CSprite::~CSprite()
+{
+    FreeFrames();
+}
 
 void CSprite::Load(const std::string& fileName)
 {
+    FreeFrames();
     m_surface = SDL_LoadBMP_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
     if (m_surface == nullptr)
     {
         FailLoading(fileName, SDL_GetError());
+    }
+    // Converted before any key is set: the bitmap has no alpha, so neither has the copy's
+    // picture (every pixel opaque) and no blending is switched on.
+    if (m_target != nullptr)
+    {
+        ConvertTo(m_surface, m_target->format->format);
     }
     m_dest = {0, 0, m_surface->w, m_surface->h};
 }
@@ -47,17 +257,36 @@ void CSprite::LoadSheet(const std::string& fileName, int frameCount, int frameWi
 
 void CSprite::SetColorKey()
 {
-    SDL_SetColorKey(m_surface, SDL_TRUE, SDL_MapRGB(m_surface->format, 255, 0, 255));
+    // SDL run-length encodes the sprite at its first blit, when it has the target's format.
+    const bool encode = HasTargetFormat(m_surface, m_target);
+    SDL_SetColorKey(m_surface, encode ? (SDL_TRUE | SDL_RLEACCEL) : SDL_TRUE,
+                    SDL_MapRGB(m_surface->format, 255, 0, 255));
+    if (encode && m_frameCount > 0)
+    {
+        CutFrames();
+    }
 }
 
 void CSprite::SetTranslucent(Uint8 alpha)
 {
+    FreeFrames();
+    if (m_target != nullptr && m_surface->format->Amask != 0)
+    {
+        DropAlphaChannel(m_surface);
+    }
     SDL_SetSurfaceBlendMode(m_surface, SDL_BLENDMODE_BLEND);
     SDL_SetSurfaceAlphaMod(m_surface, alpha);
 }
 
 void CSprite::Draw()
 {
+    Uint32 key = 0;
+    Uint8 alpha = 0;
+    if (BlendsHere(m_surface, m_target, key, alpha))
+    {
+        BlendWhole(m_surface, m_target, m_dest, key, alpha);
+        return;
+    }
     SDL_UpperBlit(m_surface, nullptr, m_target, &m_dest);
 }
 
@@ -70,5 +299,67 @@ void CSprite::DrawFrame(float frame)
     const int n = static_cast<int>(frame);
     m_src.x = m_frameWidth * (n % m_framesPerRow);
     m_src.y = m_frameHeight * (n / m_framesPerRow);
+    // A frame of its own is drawn whole; it clips at the target's edges exactly as the
+    // frame's rectangle of the sheet would.
+    if (m_surface == m_framesOf && n >= 0 && n < static_cast<int>(m_frames.size()))
+    {
+        SDL_UpperBlit(m_frames[static_cast<std::size_t>(n)], nullptr, m_target, &m_dest);
+        return;
+    }
     SDL_UpperBlit(m_surface, &m_src, m_target, &m_dest);
+}
+
+void CSprite::CutFrames()
+{
+    FreeFrames();
+    const int rows = m_frameHeight > 0 ? m_surface->h / m_frameHeight : 0;
+    const int count = m_framesPerRow * rows;
+    if (count <= 1 || SDL_LockSurface(m_surface) != 0)
+    {
+        return;
+    }
+    Uint32 key = 0;
+    SDL_GetColorKey(m_surface, &key);
+    const int bytesPerPixel = m_surface->format->BytesPerPixel;
+    const std::size_t rowBytes = static_cast<std::size_t>(m_frameWidth) * bytesPerPixel;
+    bool complete = true;
+    for (int n = 0; n < count && complete; ++n)
+    {
+        SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, m_frameWidth, m_frameHeight,
+                                                          m_surface->format->BitsPerPixel,
+                                                          m_surface->format->format);
+        complete = cut != nullptr;
+        if (complete)
+        {
+            const auto* from = static_cast<const Uint8*>(m_surface->pixels) +
+                               (n / m_framesPerRow) * m_frameHeight * m_surface->pitch +
+                               (n % m_framesPerRow) * rowBytes;
+            for (int y = 0; y < m_frameHeight; ++y)
+            {
+                std::memcpy(static_cast<Uint8*>(cut->pixels) + y * cut->pitch,
+                            from + y * m_surface->pitch, rowBytes);
+            }
+            // A new surface with an alpha channel would blend by it; the sheet copies.
+            SDL_SetSurfaceBlendMode(cut, SDL_BLENDMODE_NONE);
+            SDL_SetColorKey(cut, SDL_TRUE | SDL_RLEACCEL, key);
+            m_frames.push_back(cut);
+        }
+    }
+    SDL_UnlockSurface(m_surface);
+    if (!complete)
+    {
+        FreeFrames(); // drawn from the sheet, as before
+        return;
+    }
+    m_framesOf = m_surface;
+}
+
+void CSprite::FreeFrames()
+{
+    for (SDL_Surface* frame : m_frames)
+    {
+        SDL_FreeSurface(frame);
+    }
+    m_frames.clear();
+    m_framesOf = nullptr;
 }

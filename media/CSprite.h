@@ -1,16 +1,24 @@
 // CSprite: one Windows BMP picture loaded into a surface, the surface it is drawn onto, a
 // destination rectangle and, for a sprite sheet, the geometry of its equally sized frames
 // (numbered row by row from the top left). Owners set m_dest's x and y before every draw,
-// because one sheet is shared by many objects.
+// because one sheet is shared by many objects. The loaded picture is prepared for fast
+// drawing onto its target (see CSprite.cpp); what is drawn stays the same to the pixel.
 #pragma once
 
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 class CSprite
 {
 public:
+    CSprite() = default;
+    // Frees the sprite's own copies of its frames; m_surface belongs to the owner.
+    ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
     // Loads the whole bitmap; m_dest becomes (0, 0, width, height). A bitmap that cannot be
     // loaded ends the program with "Fehler beim Laden der Bitmap: <file>".
     void Load(const std::string& fileName);
@@ -34,4 +42,16 @@ public:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     int m_framesPerRow = 0;
+
+    // A keyed sheet's frames, each cut into a surface of its own and run-length encoded:
+    // SDL draws a whole encoded surface by skipping its transparent runs, but a frame cut
+    // out of an encoded sheet by walking every run before it. They were cut from
+    // m_framesOf: once an owner puts another surface into m_surface, frames are drawn
+    // from that surface again.
+    std::vector<SDL_Surface*> m_frames;
+    const SDL_Surface* m_framesOf = nullptr;
+
+private:
+    void CutFrames();
+    void FreeFrames();
 };

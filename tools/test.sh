@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quorbel and runs the whole test suite: the unit tests
-# on SDL's dummy drivers and the end-to-end tests, which start their own Xvfb servers.
+# on SDL's dummy drivers and the end-to-end tests, which start their own Xvfb servers, then
+# a short check of the frame benchmark.
 # With QUORBEL_SANITIZE_SUITE=1 (as in CI) the suite runs a second time under the
-# AddressSanitizer/UBSan build.
+# AddressSanitizer/UBSan build. With QUORBEL_PACKAGE_TEST=1 (CI, as root) it finally
+# builds the Debian package, lints it and tests it installed (packaging/test-deb.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
+# The frame benchmark's short check: it fails only at twice its goals (CI machines are noisy).
+(cd build/dev && ./bench/quorbel_bench --check)
 if [ "${QUORBEL_SANITIZE_SUITE:-0}" = 1 ]; then
   cmake --preset asan
   cmake --build --preset asan
   ctest --preset asan
+fi
+if [ "${QUORBEL_PACKAGE_TEST:-0}" = 1 ]; then
+  bash packaging/test-deb.sh
 fi

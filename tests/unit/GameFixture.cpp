@@ -4,6 +4,7 @@
 #include "app/CFramework.h"
 #include "game/CWitch.h"
 #include "media/CMySound.h"
+#include "media/CSprite.h"
 #include "media/CTimer.h"
 #include "scores/CDBConnection.h"
 
@@ -153,4 +154,48 @@ std::vector<std::string> GameFixture::StoredRows() const
         &rows, nullptr);
     sqlite3_close(db);
     return rows;
+}
+
+void GameFixture::ClearScreen()
+{
+    SDL_Surface* screen = CFramework::Get()->m_screen;
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+}
+
+namespace
+{
+// Fills a rectangle of a surface, decoding a run-length encoded one for the time of the fill.
+void FillLocked(SDL_Surface* surface, SDL_Rect* where, Uint32 rgb)
+{
+    const Uint32 colour = SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
+                                     rgb & 0xFF);
+    ASSERT_EQ(SDL_LockSurface(surface), 0) << SDL_GetError();
+    const int filled = SDL_FillRect(surface, where, colour);
+    SDL_UnlockSurface(surface);
+    ASSERT_EQ(filled, 0) << SDL_GetError();
+}
+} // namespace
+
+void GameFixture::PaintFrame(CSprite* sheet, int frame, Uint32 rgb)
+{
+    ASSERT_GT(sheet->m_framesPerRow, 0);
+    SDL_Rect where{sheet->m_frameWidth * (frame % sheet->m_framesPerRow),
+                   sheet->m_frameHeight * (frame / sheet->m_framesPerRow), sheet->m_frameWidth,
+                   sheet->m_frameHeight};
+    FillLocked(sheet->m_surface, &where, rgb);
+    // A keyed sheet may draw its frames from copies cut out of it.
+    if (sheet->m_surface == sheet->m_framesOf && frame >= 0 &&
+        frame < static_cast<int>(sheet->m_frames.size()))
+    {
+        FillLocked(sheet->m_frames[static_cast<size_t>(frame)], nullptr, rgb);
+    }
+}
+
+SDL_Surface* GameFixture::HoldSurface(SDL_Surface* surface)
+{
+    if (surface != nullptr)
+    {
+        ++surface->refcount;
+    }
+    return surface;
 }

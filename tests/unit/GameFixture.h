@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+class CSprite;
 
 // Starts SDL, the window, the screen surface, sound and fonts once for the test program.
 // The cursors are left out: the dummy driver cannot make colour cursors.
@@ -49,6 +52,14 @@ protected:
     static Uint32 ScreenPixel(int x, int y);
     // The rows stored in the test's score table, as "name:score".
     std::vector<std::string> StoredRows() const;
+    // Fills the screen surface with black.
+    static void ClearScreen();
+    // Paints frame `frame` of a loaded sheet in one opaque colour (0xRRGGBB, not magenta),
+    // so that a test can tell on the screen which frame was drawn where.
+    static void PaintFrame(CSprite* sheet, int frame, Uint32 rgb);
+    // Takes a second reference on a surface (its refcount goes up by one): after the game
+    // has released its own reference the test sees refcount 1, and frees the surface itself.
+    static SDL_Surface* HoldSurface(SDL_Surface* surface);
 
     TempDir m_dbDir;
     std::string m_dbPath;

@@ -191,13 +191,17 @@ TEST(SoundTest, EachSlotIsFilledByItsTypeAndAnEmptySlotPlaysNothing)
     StartHeadlessFramework();
     CMySound sound; // a second instance, so the game's sounds are left alone
     const char* file = "Sound/boing.wav";
-    for (const int type : {2, 3, 4, 7})
-    {
-        ASSERT_TRUE(sound.Load(file, type));
-    }
+    ASSERT_TRUE(sound.Load(file, CMySound::ST_BOING));
+    ASSERT_TRUE(sound.Load(file, CMySound::ST_SUCCESS));
+    ASSERT_TRUE(sound.Load(file, CMySound::ST_FAIL));
     EXPECT_NE(sound.m_boing, nullptr);
     EXPECT_NE(sound.m_success, nullptr);
-    EXPECT_NE(sound.m_fail, nullptr); // 4 and every other type
+    ASSERT_NE(sound.m_fail, nullptr);
+    // Every other type fills the fail slot too.
+    Mix_FreeChunk(sound.m_fail);
+    sound.m_fail = nullptr;
+    ASSERT_TRUE(sound.Load(file, 7));
+    EXPECT_NE(sound.m_fail, nullptr);
     Mix_HaltChannel(-1);
     sound.Play(nullptr);
     EXPECT_EQ(Mix_Playing(-1), 0);

@@ -1,0 +1,139 @@
+// The fixed scenes the frame benchmark times and the pixel-identity test compares: a busy
+// play screen (60 apples, 10 score effects, both horses, the witch striking three apples,
+// lives and score), the same screen under the help overlay, and the start page with a
+// typed name and a full highscore panel. Everything is placed from a fixed seed and the
+// frame time is held at 0, so the same scene is drawn, unchanged, frame after frame.
+#pragma once
+
+#include "app/CFramework.h"
+#include "game/CGame.h"
+#include "game/CWitch.h"
+#include "media/CMyFont.h"
+#include "media/CTimer.h"
+#include "scores/CDBConnection.h"
+
+#include <SDL.h>
+
+#include <list>
+#include <random>
+#include <string>
+
+namespace FrameScenes
+{
+constexpr int kApples = 60;
+constexpr int kEffects = 10;
+constexpr unsigned kSeed = 20240611u;
+
+// The three games the start page's highscore panel shows.
+inline void StoreHighscores()
+{
+    CDBConnection* db = CDBConnection::Get();
+    db->InsertScore("Lena", 12300);
+    db->InsertScore("Jonas", 8700);
+    db->InsertScore("Mia", 4500);
+}
+
+// Gives an apple a problem of our choosing; the apple's constructor draws its operands
+// from a generator it reseeds from the clock, which would make every run different.
+inline void SetProblem(CApple& apple, int a, int b)
+{
+    apple.m_problem = std::to_string(a) + " + " + std::to_string(b);
+    apple.m_result = a + b;
+    SDL_FreeSurface(apple.m_textSurface);
+    apple.m_textSurface = CMyFont::RenderBold(CMyFont::Get()->m_smallFont, apple.m_problem.c_str());
+    apple.CenterText();
+}
+
+// Builds the play screen. The apples stand in ten columns and six rows above the horses'
+// catch line (the top row partly above the screen), so that no apple lands on a horse.
+// The scene draws from its own generator: the game's reseeds the shared one from the clock.
+inline void BuildPlay(CGame& game)
+{
+    std::minstd_rand random(kSeed);
+    auto draw = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (CApple& apple : game.m_apples)
+    {
+        SDL_FreeSurface(apple.m_textSurface);
+        apple.m_textSurface = nullptr;
+    }
+    game.m_apples.clear();
+    game.m_effects.clear();
+    for (int i = 0; i < kApples; ++i)
+    {
+        const float x = static_cast<float>(20 + (i % 10) * 76 + draw(8));
+        const float y = static_cast<float>(-30 + (i / 10) * 70 + draw(8));
+        const int a = draw(10) + 1;
+        const int b = draw(10) + 1;
+        game.m_apples.emplace_back(10, game.m_appleSprite, x, y, true);
+        CApple& apple = game.m_apples.back();
+        SetProblem(apple, a, b);
+        apple.m_frame = static_cast<float>(i % 20) + 0.5f;
+    }
+    for (int i = 0; i < kEffects; ++i)
+    {
+        game.m_effects.emplace_back(game.m_effectSprite, static_cast<float>(90 + i * 62),
+                                    static_cast<float>(400 + (i % 3) * 25), i % 6);
+    }
+    int hits = 1;
+    for (CHorse& horse : game.m_horses)
+    {
+        horse.m_hits = hits++;
+        horse.m_alive = true;
+    }
+
+    // The witch strikes the apples number 5 (partly above the screen), 23 and 47.
+    std::list<SDL_Rect> targets;
+    int index = 0;
+    for (const CApple& apple : game.m_apples)
+    {
+        if (index == 5 || index == 23 || index == 47)
+        {
+            targets.push_back(apple.m_box);
+        }
+        ++index;
+    }
+    game.m_witch->Strike(targets);
+
+    game.m_score = 12300;
+    game.m_scoreDirty = true;
+    game.m_highscoreDirty = true;
+    // Held far below the spawn interval, so no apple is made.
+    game.m_spawnTimer = -1.0e6f;
+    game.m_difficultyTimer = 0.0f;
+    game.m_helpVisible = false;
+    game.m_state = GS_PLAYING;
+    CTimer::Get()->m_elapsed = 0.0f;
+}
+
+// Builds the start page with a typed name; its panel is built from the stored games.
+inline void BuildStart(CGame& game)
+{
+    game.m_state = GS_START;
+    game.m_helpVisible = false;
+    game.m_playerName = "Annika";
+    game.m_nameDirty = true;
+    game.m_highscoreDirty = true;
+    CTimer::Get()->m_elapsed = 0.0f;
+}
+
+// Draws one frame the way the main loop does, without taking input or reading the clock:
+// fill black, the screen state and, when shown, the help overlay.
+inline void DrawFrame(CGame& game)
+{
+    SDL_Surface* screen = CFramework::Get()->m_screen;
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    game.DrawScreenState();
+    if (game.m_helpVisible)
+    {
+        game.DrawHelpOverlay();
+    }
+}
+
+// The first frame of a scene renders its texts; from the second frame on the scene is
+// steady (the main loop clears the name's flag at the start of every frame).
+inline void Settle(CGame& game)
+{
+    DrawFrame(game);
+    game.m_nameDirty = false;
+}
+} // namespace FrameScenes
