@@ -9,7 +9,9 @@
 #include "GameFixture.h"
 
 #include "app/CFramework.h"
+#include "game/CWitch.h"
 #include "media/CMyFont.h"
+#include "media/CSprite.h"
 #include "media/CTimer.h"
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -268,6 +271,24 @@ protected:
             *text = nullptr;
         }
         m_game.m_scoreDirty = m_game.m_highscoreDirty = true;
+        // Sheets and their cut frames are run-length encoded at their first blit; blitting
+        // every one of them now makes both counts hold all encodings.
+        SDL_Surface* screen = CFramework::Get()->m_screen;
+        for (CSprite* sprite :
+             {m_game.m_treeSprite, m_game.m_gameOverSprite, m_game.m_appleSprite,
+              m_game.m_effectSprite, m_game.m_horseLeftSprite, m_game.m_horseRightSprite,
+              m_game.m_livesSprite, m_game.m_scoreLabelSprite, m_game.m_startPageSprite,
+              m_game.m_helpSprite, m_game.m_helpBackSprite, m_game.m_witch->m_witchSprite,
+              m_game.m_witch->m_flashSprite})
+        {
+            std::vector<SDL_Surface*> surfaces = sprite->m_frames;
+            surfaces.push_back(sprite->m_surface);
+            for (SDL_Surface* surface : surfaces)
+            {
+                SDL_Rect corner{0, 0, 0, 0};
+                SDL_BlitSurface(surface, nullptr, screen, &corner);
+            }
+        }
         CMyFont* font = CMyFont::Get();
         TTF_SetFontSize(font->m_smallFont, font->m_smallSize); // flushes the glyph cache
         TTF_SetFontSize(font->m_largeFont, font->m_largeSize);
@@ -347,7 +368,7 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
     EXPECT_EQ(StoredRows().size(), static_cast<std::size_t>(gamesOver)) << "seed " << seed;
     // Thousands of apples, texts and panels were made and dropped; in the same quiet state
     // SDL holds what it held before, give or take the few entries of its own free lists.
-    EXPECT_LE(std::labs(allocationsAfter - allocationsBefore), 16L) << "seed " << seed;
+    EXPECT_LE(std::labs(allocationsAfter - allocationsBefore), 4L) << "seed " << seed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomInputTest, testing::Range(0, 4));
