@@ -23,21 +23,26 @@ bool CMySound::Init()
 bool CMySound::Load(const std::string& fileName, int type)
 {
     bool loaded = false;
+    // A slot that is loaded again lets go of its earlier sound first.
     switch (type)
     {
     case ST_MUSIC:
+        Mix_FreeMusic(m_music);
         m_music = Mix_LoadMUS(fileName.c_str());
         loaded = m_music != nullptr;
         break;
     case ST_BOING:
+        Mix_FreeChunk(m_boing);
         m_boing = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
         loaded = m_boing != nullptr;
         break;
     case ST_SUCCESS:
+        Mix_FreeChunk(m_success);
         m_success = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
         loaded = m_success != nullptr;
         break;
     default:
+        Mix_FreeChunk(m_fail);
         m_fail = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
         loaded = m_fail != nullptr;
         break;

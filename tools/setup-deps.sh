@@ -12,6 +12,8 @@ packages=(
   # tests and benchmark
   libgtest-dev libbenchmark-dev sqlite3 python3
   xvfb xauth evilwm xdotool x11-utils imagemagick
+  # fuzz targets (clang's libFuzzer) and the valgrind run of the game
+  clang libclang-rt-14-dev valgrind
   # packaging: the .deb (dpkg-shlibdeps), its checks, and the checks of the desktop files
   dpkg-dev fakeroot lintian desktop-file-utils appstream groff-base
 )

@@ -5,6 +5,9 @@
 # With QUORBEL_SANITIZE_SUITE=1 (as in CI) the suite runs a second time under the
 # AddressSanitizer/UBSan build. With QUORBEL_PACKAGE_TEST=1 (CI, as root) it finally
 # builds the Debian package, lints it and tests it installed (packaging/test-deb.sh).
+# The dev suite includes a 10 s run of each fuzz target and a valgrind run of a scripted
+# game. With QUORBEL_LONG_TESTS=1 it adds two simulated hours of soak and five minutes
+# per fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
@@ -16,6 +19,10 @@ ctest --preset dev
 # machine (the dummy driver's software present alone is about 7x), so a ratio beyond twice
 # its goal is reported, not failed; --strict fails on it too.
 (cd build/dev && ./bench/quorbel_bench --check)
+if [ "${QUORBEL_LONG_TESTS:-0}" = 1 ]; then
+  (cd build/dev && QUORBEL_SOAK_MINUTES=120 ./tests/quorbel_tests --gtest_filter='SoakTest.*')
+  bash tests/fuzz/run-fuzzers.sh build/dev 300
+fi
 if [ "${QUORBEL_SANITIZE_SUITE:-0}" = 1 ]; then
   cmake --preset asan
   cmake --build --preset asan
