@@ -119,11 +119,7 @@ void CGame::Reset(bool playAgain)
     m_spawnTimer = 0.0f;
     for (CApple& apple : m_apples)
     {
-        if (apple.m_textSurface != nullptr)
-        {
-            SDL_FreeSurface(apple.m_textSurface);
-            apple.m_textSurface = nullptr;
-        }
+        FreeSurface(apple.m_textSurface);
     }
     m_apples.clear();
     m_effects.clear();

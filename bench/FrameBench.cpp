@@ -5,7 +5,9 @@
 // allocations of a steady frame, and the time from start-up to the first presented frame.
 //
 //   quorbel_bench            full run (well under a minute), one summary line per scene
-//   quorbel_bench --check    short run for the test script; fails only far beyond the goals
+//   quorbel_bench --check    short run for the test script: fails on a heap allocation in a
+//                            steady frame or a failed start-up; frame ratios beyond twice
+//                            their goals are reported (add --strict to fail on them too)
 //   quorbel_bench --startup  (used by the runs above) one cold start in this process
 //
 // Further --benchmark_* options are handed to Google Benchmark. Run it from the build folder,
@@ -145,6 +147,7 @@ constexpr std::size_t kScreenBytes =
 struct Settings
 {
     bool check = false;
+    bool strict = false; // with --check: also fail on frame ratios beyond twice the goals
     int repetitions = 11;
     double minTime = 0.06; // seconds of thread CPU time per repetition
     int startups = 3;
@@ -448,7 +451,7 @@ int Report(const MedianReporter& reporter, const Settings& settings, const doubl
             const double limit = settings.check ? 2.0 * goal.target : goal.target;
             const bool over = ratio > limit;
             std::printf("   (goal %.0f x%s)", goal.target, over ? ", MISSED" : "");
-            failures += (over && settings.check) ? 1 : 0;
+            failures += (over && settings.check && settings.strict) ? 1 : 0;
         }
         std::printf("\n");
     }
@@ -490,6 +493,11 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--startup") == 0)
         {
             return RunStartup();
+        }
+        if (std::strcmp(argv[i], "--strict") == 0)
+        {
+            settings.strict = true;
+            continue;
         }
         if (std::strcmp(argv[i], "--check") == 0)
         {

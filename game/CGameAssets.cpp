@@ -41,24 +41,6 @@ constexpr std::array<SoundAsset, 4> kSoundAssets{{
     {"Sound/fail.wav", CMySound::ST_FAIL},
 }};
 
-void FreeSprite(CSprite*& sprite)
-{
-    if (sprite != nullptr)
-    {
-        SDL_FreeSurface(sprite->m_surface);
-        delete sprite;
-        sprite = nullptr;
-    }
-}
-
-void FreeSurface(SDL_Surface*& surface)
-{
-    if (surface != nullptr)
-    {
-        SDL_FreeSurface(surface);
-        surface = nullptr;
-    }
-}
 } // namespace
 
 void CGame::Init()
@@ -142,17 +124,17 @@ void CGame::Free()
         m_witch = nullptr;
     }
 
-    FreeSprite(m_appleSprite);
-    FreeSprite(m_effectSprite);
-    FreeSprite(m_horseLeftSprite);
-    FreeSprite(m_horseRightSprite);
-    FreeSprite(m_treeSprite);
-    FreeSprite(m_gameOverSprite);
-    FreeSprite(m_livesSprite);
-    FreeSprite(m_scoreLabelSprite);
-    FreeSprite(m_startPageSprite);
-    FreeSprite(m_helpSprite);
-    FreeSprite(m_helpBackSprite);
+    DeleteSprite(m_appleSprite);
+    DeleteSprite(m_effectSprite);
+    DeleteSprite(m_horseLeftSprite);
+    DeleteSprite(m_horseRightSprite);
+    DeleteSprite(m_treeSprite);
+    DeleteSprite(m_gameOverSprite);
+    DeleteSprite(m_livesSprite);
+    DeleteSprite(m_scoreLabelSprite);
+    DeleteSprite(m_startPageSprite);
+    DeleteSprite(m_helpSprite);
+    DeleteSprite(m_helpBackSprite);
 
     FreeSurface(m_scoreText);
     FreeSurface(m_nameText);

@@ -28,15 +28,6 @@ constexpr SDL_Rect kLivesLeft{221, 555, 0, 0};
 constexpr SDL_Rect kLivesRight{457, 555, 0, 0};
 constexpr SDL_Rect kScoreLabel{691, 10, 0, 0};
 constexpr SDL_Rect kScoreText{700, 17, 0, 0};
-
-void FreeText(CApple& apple)
-{
-    if (apple.m_textSurface != nullptr)
-    {
-        SDL_FreeSurface(apple.m_textSurface);
-        apple.m_textSurface = nullptr;
-    }
-}
 } // namespace
 
 void CGame::SpawnApples()
@@ -73,7 +64,7 @@ void CGame::UpdateApples()
     {
         if (!it->m_active)
         {
-            FreeText(*it);
+            FreeSurface(it->m_textSurface);
             it = m_apples.erase(it);
             continue;
         }
@@ -104,7 +95,7 @@ void CGame::SubmitAnswer()
         m_score += points * 100 + 100;
 
         const SDL_Rect box = it->m_box;
-        FreeText(*it);
+        FreeSurface(it->m_textSurface);
         it = m_apples.erase(it);
         m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x),
                                static_cast<float>(box.y), points);
@@ -140,7 +131,7 @@ void CGame::CheckCollisions()
                 ++it;
                 continue;
             }
-            FreeText(*it);
+            FreeSurface(it->m_textSurface);
             it = m_apples.erase(it);
             m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x),
                                    static_cast<float>(box.y), CScoreEffect::kHitMarker);
@@ -236,10 +227,7 @@ void CGame::DrawScore()
     {
         char digits[20];
         SDL_snprintf(digits, sizeof(digits), "%010d", m_score);
-        if (m_scoreText != nullptr)
-        {
-            SDL_FreeSurface(m_scoreText);
-        }
+        FreeSurface(m_scoreText);
         m_scoreText = CMyFont::RenderBold(CMyFont::Get()->m_smallFont, digits);
         m_scoreDirty = false;
     }

@@ -39,16 +39,6 @@ CSprite* LoadWitchSheet(const char* fileName, int frames, int width, int height)
     sprite->SetColorKey();
     return sprite;
 }
-
-void FreeSprite(CSprite*& sprite)
-{
-    if (sprite != nullptr)
-    {
-        SDL_FreeSurface(sprite->m_surface);
-        delete sprite;
-        sprite = nullptr;
-    }
-}
 } // namespace
 
 void CWitch::Init()
@@ -180,7 +170,7 @@ void CWitch::DrawLine(float x0, float y0, float x1, float y1, Uint8 green, SDL_S
 
 void CWitch::Free()
 {
-    FreeSprite(m_witchSprite);
-    FreeSprite(m_flashSprite);
+    DeleteSprite(m_witchSprite);
+    DeleteSprite(m_flashSprite);
     m_targets.clear();
 }

@@ -363,3 +363,22 @@ void CSprite::FreeFrames()
     m_frames.clear();
     m_framesOf = nullptr;
 }
+
+void DeleteSprite(CSprite*& sprite)
+{
+    if (sprite != nullptr)
+    {
+        SDL_FreeSurface(sprite->m_surface);
+        delete sprite;
+        sprite = nullptr;
+    }
+}
+
+void FreeSurface(SDL_Surface*& surface)
+{
+    if (surface != nullptr)
+    {
+        SDL_FreeSurface(surface);
+        surface = nullptr;
+    }
+}

@@ -55,3 +55,8 @@ private:
     void CutFrames();
     void FreeFrames();
 };
+
+// Releases a sprite its owner allocated: its bitmap, then the record; empties the pointer.
+void DeleteSprite(CSprite*& sprite);
+// Frees a surface its owner holds and empties the pointer; an empty pointer is skipped.
+void FreeSurface(SDL_Surface*& surface);

@@ -5,6 +5,7 @@
 #include "app/CFramework.h"
 #include "app/ShowError.h"
 #include "media/CMyFont.h"
+#include "media/CSprite.h"
 #include "scores/CDBConnection.h"
 #include "scores/ScoreText.h"
 
@@ -44,10 +45,7 @@ void CGame::DrawHighscores(bool help)
 {
     if (m_highscoreDirty)
     {
-        if (m_highscorePanel != nullptr)
-        {
-            SDL_FreeSurface(m_highscorePanel);
-        }
+        FreeSurface(m_highscorePanel);
         // Every build starts from a clean copy of the picture.
         m_highscorePanel = SDL_LoadBMP_RW(SDL_RWFromFile(kPanelFile, "rb"), 1);
         if (m_highscorePanel == nullptr)
@@ -81,11 +79,7 @@ void CGame::DrawName()
     }
     if (m_nameDirty)
     {
-        if (m_nameText != nullptr)
-        {
-            SDL_FreeSurface(m_nameText);
-            m_nameText = nullptr;
-        }
+        FreeSurface(m_nameText);
         // The name holds what the keyboard typed, UTF-8; it is cut at a character boundary.
         const std::string shown = ScoreText::ShownName(m_playerName);
         if (!shown.empty())

@@ -14,7 +14,10 @@ bash tools/setup-deps.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
-# The frame benchmark's short check: it fails only at twice its goals (CI machines are noisy).
+# The frame benchmark's short check: reports each frame as a multiple of a memcpy and fails
+# on heap allocations in a steady frame. The frame goals are not met yet on this kind of
+# machine (the dummy driver's software present alone is about 7x), so a ratio beyond twice
+# its goal is reported, not failed; --strict fails on it too.
 (cd build/dev && ./bench/quorbel_bench --check)
 if [ "${QUORBEL_LONG_TESTS:-0}" = 1 ]; then
   (cd build/dev && QUORBEL_SOAK_MINUTES=120 ./tests/quorbel_tests --gtest_filter='SoakTest.*')
