@@ -26,8 +26,7 @@ fi
 if [ "${QUORBEL_SANITIZE_SUITE:-0}" = 1 ]; then
   cmake --preset asan
   cmake --build --preset asan
-  # System libraries' own leaks when the game runs on a real X display (see the file).
-  LSAN_OPTIONS="suppressions=$PWD/tests/unit/lsan.supp:print_suppressions=0" ctest --preset asan
+  ctest --preset asan
 fi
 if [ "${QUORBEL_PACKAGE_TEST:-0}" = 1 ]; then
   bash packaging/test-deb.sh

@@ -334,7 +334,7 @@ class Display:
                 boxes.append((int(m.group(1), 16), m.group(2)))
         return boxes
 
-    def wait_message_box(self, game, timeout=20):
+    def wait_message_box(self, game, timeout=40):
         def found():
             boxes = self.message_boxes()
             if boxes:

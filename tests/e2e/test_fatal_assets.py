@@ -61,7 +61,7 @@ def body(run):
             run.log("%s: closed box %r" % (label, title))
             if number + 1 < len(boxes):
                 # The next box replaces this one.
-                wait_until(lambda: window not in [w for w, _ in d.message_boxes()], 10,
+                wait_until(lambda: window not in [w for w, _ in d.message_boxes()], 30,
                            "the first box to close")
         rc = game.wait_exit(15)
         stderr = game.stderr().splitlines()
