@@ -551,6 +551,21 @@ class Run:
         """Runs fn when the test ends, last registered first (restoring renamed files)."""
         self.cleanups.append(fn)
 
+    def set_aside(self, path):
+        """Moves an existing file away for the test and brings it back at the end."""
+        saved = path + ".e2e-saved"
+        if os.path.exists(saved) and not os.path.exists(path):
+            os.rename(saved, path)  # left behind by an interrupted run
+        if os.path.exists(path):
+            os.rename(path, saved)
+
+        def restore():
+            if os.path.exists(path):
+                os.remove(path)
+            if os.path.exists(saved):
+                os.rename(saved, path)
+        self.on_exit(restore)
+
     def working_copy(self, remove=None):
         """A temporary working directory with copies of ImgData, Sound and fonts, without
         the file named by remove (relative path)."""

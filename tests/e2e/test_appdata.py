@@ -31,21 +31,6 @@ def rename_away(run, path):
     return restore
 
 
-def set_aside(run, path):
-    saved = path + ".e2e-saved"
-    if os.path.exists(saved) and not os.path.exists(path):
-        os.rename(saved, path)
-    if os.path.exists(path):
-        os.rename(path, saved)
-
-    def restore():
-        if os.path.exists(path):
-            os.remove(path)
-        if os.path.exists(saved):
-            os.rename(saved, path)
-    run.on_exit(restore)
-
-
 def body(run):
     d = run.display(800, 600)
     score_folder = os.path.dirname(run.database)
@@ -66,7 +51,7 @@ def body(run):
 
     # The panel of an empty table, to compare with.
     for suffix in ("", "-journal", "-wal", "-shm"):
-        set_aside(run, run.database + suffix)
+        run.set_aside(run.database + suffix)
     game = d.start_game("empty-table")
     game.wait_window()
     empty = d.screenshot("empty-table")

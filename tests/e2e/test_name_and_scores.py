@@ -24,21 +24,6 @@ def text_extent(shot, rect):
     return (min(xs), max(xs)) if xs else None
 
 
-def set_aside(run, path):
-    """Moves an existing file away for the test and brings it back at the end."""
-    saved = path + ".e2e-saved"
-    if os.path.exists(saved) and not os.path.exists(path):
-        os.rename(saved, path)  # left behind by an interrupted run
-    if os.path.exists(path):
-        os.rename(path, saved)
-
-    def restore():
-        if os.path.exists(path):
-            os.remove(path)
-        if os.path.exists(saved):
-            os.rename(saved, path)
-    run.on_exit(restore)
-
 
 def rows(run):
     return [tuple(r) for r in run.query("select name, score from scores order by id")]
@@ -46,7 +31,7 @@ def rows(run):
 
 def body(run):
     for suffix in ("", "-journal", "-wal", "-shm"):
-        set_aside(run, run.database + suffix)
+        run.set_aside(run.database + suffix)
     d = run.display(800, 600)
     name_rect = d.logical_rect(NAME_AREA)
     panel_w, panel_h = read_bmp_size(run.asset("ImgData/highscore.bmp"))
