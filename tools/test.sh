@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quorbel and runs the whole test suite: the unit tests
-# on SDL's dummy drivers and the end-to-end tests, which start their own Xvfb servers, then
-# a short check of the frame benchmark.
-# With QUORBEL_SANITIZE_SUITE=1 (as in CI) the suite runs a second time under the
-# AddressSanitizer/UBSan build. With QUORBEL_PACKAGE_TEST=1 (CI, as root) it finally
-# builds the Debian package, lints it and tests it installed (packaging/test-deb.sh).
+# on SDL's dummy drivers and the end-to-end tests, which start their own Xvfb servers, after
+# a short check of the frame benchmark, so that the run ends in CTest's summary.
+# With QUORBEL_PACKAGE_TEST=1 (CI, as root) it then builds the Debian package, lints it
+# and tests it installed (packaging/test-deb.sh). With QUORBEL_SANITIZE_SUITE=1 (as in CI)
+# the suite finally runs a second time under the AddressSanitizer/UBSan build.
 # The dev suite includes a 10 s run of each fuzz target and a valgrind run of a scripted
 # game. With QUORBEL_LONG_TESTS=1 it adds two simulated hours of soak and five minutes
 # per fuzz target.
@@ -13,21 +13,21 @@ cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
 cmake --preset dev
 cmake --build --preset dev
-ctest --preset dev
 # The frame benchmark's short check: reports each frame as a multiple of a memcpy and fails
 # on heap allocations in a steady frame. The frame goals are not met yet on this kind of
 # machine (the dummy driver's software present alone is about 7x), so a ratio beyond twice
 # its goal is reported, not failed; --strict fails on it too.
 (cd build/dev && ./bench/quorbel_bench --check)
+ctest --preset dev
 if [ "${QUORBEL_LONG_TESTS:-0}" = 1 ]; then
   (cd build/dev && QUORBEL_SOAK_MINUTES=120 ./tests/quorbel_tests --gtest_filter='SoakTest.*')
   bash tests/fuzz/run-fuzzers.sh build/dev 300
+fi
+if [ "${QUORBEL_PACKAGE_TEST:-0}" = 1 ]; then
+  bash packaging/test-deb.sh
 fi
 if [ "${QUORBEL_SANITIZE_SUITE:-0}" = 1 ]; then
   cmake --preset asan
   cmake --build --preset asan
   ctest --preset asan
-fi
-if [ "${QUORBEL_PACKAGE_TEST:-0}" = 1 ]; then
-  bash packaging/test-deb.sh
 fi
