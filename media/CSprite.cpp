@@ -167,42 +167,18 @@ bool BlendsHere(SDL_Surface* surface, const SDL_Surface* target, Uint32& key, Ui
 // rectangle, with the rectangle actually drawn written back into dest.
 void BlendWhole(SDL_Surface* surface, SDL_Surface* target, SDL_Rect& dest, Uint32 key, Uint8 a)
 {
-    int srcX = 0;
-    int srcY = 0;
-    int w = surface->w;
-    int h = surface->h;
-    const SDL_Rect& clip = target->clip_rect;
-    int dx = clip.x - dest.x;
-    if (dx > 0)
-    {
-        w -= dx;
-        dest.x += dx;
-        srcX += dx;
-    }
-    dx = dest.x + w - clip.x - clip.w;
-    if (dx > 0)
-    {
-        w -= dx;
-    }
-    int dy = clip.y - dest.y;
-    if (dy > 0)
-    {
-        h -= dy;
-        dest.y += dy;
-        srcY += dy;
-    }
-    dy = dest.y + h - clip.y - clip.h;
-    if (dy > 0)
-    {
-        h -= dy;
-    }
-    if (w <= 0 || h <= 0)
+    const SDL_Rect wanted{dest.x, dest.y, surface->w, surface->h};
+    SDL_Rect drawn;
+    if (SDL_IntersectRect(&wanted, &target->clip_rect, &drawn) == SDL_FALSE)
     {
         dest.w = dest.h = 0;
         return;
     }
-    dest.w = w;
-    dest.h = h;
+    const int srcX = drawn.x - wanted.x;
+    const int srcY = drawn.y - wanted.y;
+    const int w = drawn.w;
+    const int h = drawn.h;
+    dest = drawn;
     for (int row = 0; row < h; ++row)
     {
         const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
