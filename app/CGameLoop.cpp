@@ -41,13 +41,26 @@ void CGame::RunFrame()
     HandleEvent();
     CTimer::Get()->Update();
     SDL_PumpEvents();
-    FillBlack();
+    DrawFrame();
+    CFramework::Get()->Present();
+}
+
+void CGame::DrawFrame()
+{
+    // Every screen state starts with a full-screen picture; when it is opaque and covers
+    // the whole screen, the black fill would be overwritten to the last pixel.
+    const CSprite* background = m_state == GS_START     ? m_startPageSprite
+                                : m_state == GS_PLAYING ? m_treeSprite
+                                                        : m_gameOverSprite;
+    if (background == nullptr || !background->CoversTarget())
+    {
+        FillBlack();
+    }
     DrawScreenState();
     if (m_helpVisible)
     {
         DrawHelpOverlay();
     }
-    CFramework::Get()->Present();
 }
 
 void CGame::DrawScreenState()

@@ -116,17 +116,10 @@ inline void BuildStart(CGame& game)
     CTimer::Get()->m_elapsed = 0.0f;
 }
 
-// Draws one frame the way the main loop does, without taking input or reading the clock:
-// fill black, the screen state and, when shown, the help overlay.
+// Draws one frame the way the main loop does, without taking input or reading the clock.
 inline void DrawFrame(CGame& game)
 {
-    SDL_Surface* screen = CFramework::Get()->m_screen;
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-    game.DrawScreenState();
-    if (game.m_helpVisible)
-    {
-        game.DrawHelpOverlay();
-    }
+    game.DrawFrame();
 }
 
 // The first frame of a scene renders its texts; from the second frame on the scene is

@@ -32,6 +32,8 @@ public:
     // Main loop and screen states (app/CGameLoop.cpp).
     void Run();
     void RunFrame();
+    // The drawing part of a frame: the screen filled black, the screen state, the overlay.
+    void DrawFrame();
     void DrawScreenState();
     void DrawHelpOverlay();
     void Reset(bool playAgain);

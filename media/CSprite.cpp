@@ -7,8 +7,12 @@
 // blit skips the transparent runs and copies the others; a keyed sheet gets each frame as
 // an encoded surface of its own. A translucent sprite is kept without an alpha channel (as
 // the 24-bit bitmap was), and a keyed one is blended here, with the arithmetic of SDL's own
-// keyed surface-alpha blit but four pixels at a time. A sprite without a target is left as
-// it was loaded. What is drawn stays the same to the pixel (tests/unit/PixelIdentityTest).
+// keyed surface-alpha blit but four pixels at a time. An opaque sprite of the target's
+// format is copied here row by row: SDL copies large aligned blits with stores that bypass
+// the cache, so the screen it has just written would be read back from memory by every
+// later blit of the frame and by the upload to the window. A sprite without a target is
+// left as it was loaded. What is drawn stays the same to the pixel
+// (tests/unit/PixelIdentityTest).
 #include "media/CSprite.h"
 
 #include "app/ShowError.h"
@@ -163,14 +167,41 @@ bool BlendsHere(SDL_Surface* surface, const SDL_Surface* target, Uint32& key, Ui
            SDL_GetSurfaceColorMod(surface, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255;
 }
 
+// The sprites this file copies itself: no key, no blending, no colour or alpha
+// modulation, 32-bit pixels of the target's format, neither surface in need of a lock.
+bool CopiesHere(SDL_Surface* surface, const SDL_Surface* target)
+{
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    Uint8 alpha = 0;
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    return target != nullptr && surface->format->format == target->format->format &&
+           surface->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(target) &&
+           !SDL_MUSTLOCK(surface) && !SDL_HasColorKey(surface) &&
+           SDL_GetSurfaceBlendMode(surface, &mode) == 0 && mode == SDL_BLENDMODE_NONE &&
+           SDL_GetSurfaceAlphaMod(surface, &alpha) == 0 && alpha == 255 &&
+           SDL_GetSurfaceColorMod(surface, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255;
+}
+
+void CopyRow(const Uint32* src, Uint32* dst, int width, Uint32, Uint32)
+{
+    std::memcpy(dst, src, static_cast<std::size_t>(width) * sizeof(Uint32));
+}
+
 // Draws the whole surface at dest like SDL_UpperBlit: clipped to the target's clip
-// rectangle, with the rectangle actually drawn written back into dest.
-void BlendWhole(SDL_Surface* surface, SDL_Surface* target, SDL_Rect& dest, Uint32 key, Uint8 a)
+// rectangle, with the rectangle actually drawn written back into dest; each row by drawRow.
+template <typename DrawRow>
+void DrawWhole(SDL_Surface* surface, SDL_Surface* target, SDL_Rect& dest, DrawRow drawRow,
+               Uint32 key, Uint8 a)
 {
     const SDL_Rect wanted{dest.x, dest.y, surface->w, surface->h};
     SDL_Rect drawn;
     if (SDL_IntersectRect(&wanted, &target->clip_rect, &drawn) == SDL_FALSE)
     {
+        // As SDL leaves it: moved onto the clip rectangle's left and top edges, empty.
+        dest.x = SDL_max(dest.x, target->clip_rect.x);
+        dest.y = SDL_max(dest.y, target->clip_rect.y);
         dest.w = dest.h = 0;
         return;
     }
@@ -185,7 +216,7 @@ void BlendWhole(SDL_Surface* surface, SDL_Surface* target, SDL_Rect& dest, Uint3
                                                           (srcY + row) * surface->pitch) + srcX;
         auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
                                               (dest.y + row) * target->pitch) + dest.x;
-        BlendRow(src, dst, w, key, a);
+        drawRow(src, dst, w, key, a);
     }
 }
 } // namespace
@@ -260,10 +291,30 @@ void CSprite::Draw()
     Uint8 alpha = 0;
     if (BlendsHere(m_surface, m_target, key, alpha))
     {
-        BlendWhole(m_surface, m_target, m_dest, key, alpha);
+        DrawWhole(m_surface, m_target, m_dest, BlendRow, key, alpha);
+        return;
+    }
+    if (CopiesHere(m_surface, m_target))
+    {
+        DrawWhole(m_surface, m_target, m_dest, CopyRow, 0, 0);
         return;
     }
     SDL_UpperBlit(m_surface, nullptr, m_target, &m_dest);
+}
+
+bool CSprite::CoversTarget() const
+{
+    if (m_surface == nullptr || m_target == nullptr || m_frameCount > 0)
+    {
+        return false;
+    }
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    const SDL_Rect picture{m_dest.x, m_dest.y, m_surface->w, m_surface->h};
+    const SDL_Rect whole{0, 0, m_target->w, m_target->h};
+    SDL_Rect covered;
+    return !SDL_HasColorKey(m_surface) && SDL_GetSurfaceBlendMode(m_surface, &mode) == 0 &&
+           mode == SDL_BLENDMODE_NONE && SDL_IntersectRect(&picture, &whole, &covered) == SDL_TRUE &&
+           covered.x == 0 && covered.y == 0 && covered.w == whole.w && covered.h == whole.h;
 }
 
 void CSprite::DrawFrame(float frame)

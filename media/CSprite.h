@@ -33,6 +33,9 @@ public:
     void Draw();
     // Draws frame number `frame` (truncated toward zero) at m_dest.
     void DrawFrame(float frame);
+    // True when Draw copies an opaque picture over every pixel of the target (no colour
+    // key, no blending, the whole target inside the picture at m_dest).
+    bool CoversTarget() const;
 
     SDL_Surface* m_target = nullptr;
     SDL_Surface* m_surface = nullptr;

@@ -8,7 +8,9 @@
 #include "media/CSprite.h"
 #include "media/CTimer.h"
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace
 {
@@ -142,6 +144,76 @@ TEST_F(SpriteTest, LoadKeepsTheDestinationAtTheOriginWithTheBitmapSize)
     EXPECT_EQ(tree.m_dest.y, 0);
     EXPECT_EQ(tree.m_dest.w, 800);
     EXPECT_EQ(tree.m_dest.h, 600);
+    SDL_FreeSurface(tree.m_surface);
+}
+
+// The frame skips its black fill when the screen state's picture covers every pixel.
+TEST_F(SpriteTest, OnlyAnOpaquePictureOverTheWholeTargetCoversIt)
+{
+    SDL_Surface* screen = CFramework::Get()->m_screen;
+    CSprite tree;
+    tree.m_target = screen;
+    tree.Load("ImgData/baum.bmp");
+    EXPECT_TRUE(tree.CoversTarget());
+    for (const SDL_Rect moved : {SDL_Rect{1, 0, 0, 0}, SDL_Rect{0, -1, 0, 0}, SDL_Rect{-3, 2, 0, 0}})
+    {
+        tree.m_dest = moved;
+        EXPECT_FALSE(tree.CoversTarget()) << moved.x << ", " << moved.y;
+    }
+    tree.m_dest = {0, 0, 0, 0}; // the size in m_dest plays no part
+    EXPECT_TRUE(tree.CoversTarget());
+    tree.SetTranslucent(180);
+    EXPECT_FALSE(tree.CoversTarget());
+    SDL_FreeSurface(tree.m_surface);
+
+    CSprite keyed;
+    keyed.m_target = screen;
+    keyed.LoadSheet("ImgData/startpage.bmp", 0, 800, 600);
+    EXPECT_TRUE(keyed.CoversTarget());
+    keyed.SetColorKey();
+    EXPECT_FALSE(keyed.CoversTarget());
+    SDL_FreeSurface(keyed.m_surface);
+
+    // A small picture, and one drawn by frames, cover nothing.
+    EXPECT_FALSE(m_sheet.CoversTarget());
+    CSprite small;
+    small.m_target = m_target;
+    small.m_surface = SDL_CreateRGBSurfaceWithFormat(0, 39, 40, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(small.m_surface, SDL_BLENDMODE_NONE);
+    EXPECT_FALSE(small.CoversTarget());
+    SDL_FreeSurface(small.m_surface);
+}
+
+// An opaque picture of the target's format is copied row by row, clipped like SDL's blit.
+TEST_F(SpriteTest, AnOpaquePictureIsCopiedAndClippedLikeSDLsBlit)
+{
+    CSprite tree;
+    tree.m_target = m_target;
+    tree.Load("ImgData/baum.bmp");
+    ASSERT_EQ(tree.m_surface->format->format, m_target->format->format);
+    SDL_Surface* bySdl = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(bySdl, nullptr);
+    for (const SDL_Rect place : {SDL_Rect{0, 0, 0, 0}, SDL_Rect{-390, -280, 0, 0},
+                                 SDL_Rect{25, 31, 0, 0}, SDL_Rect{-800, -5, 0, 0},
+                                 SDL_Rect{41, -700, 0, 0}})
+    {
+        SCOPED_TRACE(std::to_string(place.x) + ", " + std::to_string(place.y));
+        SDL_FillRect(m_target, nullptr, 0x11223344u);
+        SDL_FillRect(bySdl, nullptr, 0x11223344u);
+        SDL_Rect expected = place;
+        SDL_UpperBlit(tree.m_surface, nullptr, bySdl, &expected);
+        tree.m_dest = place;
+        tree.Draw();
+        EXPECT_TRUE(SDL_RectEquals(&tree.m_dest, &expected));
+        for (int y = 0; y < 40; ++y)
+        {
+            ASSERT_EQ(std::memcmp(static_cast<Uint8*>(m_target->pixels) + y * m_target->pitch,
+                                  static_cast<Uint8*>(bySdl->pixels) + y * bySdl->pitch, 160),
+                      0)
+                << "row " << y;
+        }
+    }
+    SDL_FreeSurface(bySdl);
     SDL_FreeSurface(tree.m_surface);
 }
 
