@@ -14,6 +14,7 @@
 #include "media/CSprite.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -110,18 +111,27 @@ protected:
         }
     }
 
-    // Draws the scene's steady frame with the game's sprites and with the plain bitmaps.
+    // Draws the scene's steady frame with the game's sprites, over a screen left full of
+    // stray pixels, and as a plain frame: the screen filled black, then the state and the
+    // overlay drawn with the plain bitmaps.
     void ExpectSameFrames(const char* scene)
     {
         SCOPED_TRACE(scene);
         FrameScenes::Settle(m_game);
+        SDL_Surface* screen = CFramework::Get()->m_screen;
+        SDL_FillRect(screen, nullptr, 0x80C0FFEEu);
         FrameScenes::DrawFrame(m_game);
         const std::vector<Uint8> prepared = ScreenBytes();
         Swap();
-        FrameScenes::DrawFrame(m_game);
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        m_game.DrawScreenState();
+        if (m_game.m_helpVisible)
+        {
+            m_game.DrawHelpOverlay();
+        }
         const std::vector<Uint8> plain = ScreenBytes();
         Swap();
-        EXPECT_EQ(Difference(prepared, plain, CFramework::Get()->m_screen->pitch), "");
+        EXPECT_EQ(Difference(prepared, plain, screen->pitch), "");
     }
 
     std::vector<PlainSprite> m_plain;
@@ -179,6 +189,108 @@ TEST_F(PixelIdentityTest, TheStartPageAndGameOverScreenAreDrawnToTheSamePixels)
     ExpectSameFrames("start page");
     m_game.m_state = GS_GAMEOVER;
     ExpectSameFrames("game over");
+}
+
+// What the window shows, read back from the renderer (RGB888, 800 by 600).
+std::vector<Uint8> WindowBytes()
+{
+    std::vector<Uint8> bytes(static_cast<std::size_t>(CFramework::kScreenWidth) * 4 *
+                             CFramework::kScreenHeight);
+    const int read = SDL_RenderReadPixels(CFramework::Get()->m_renderer, nullptr,
+                                          SDL_PIXELFORMAT_RGB888, bytes.data(),
+                                          CFramework::kScreenWidth * 4);
+    EXPECT_EQ(read, 0) << SDL_GetError();
+    // The unused byte of each pixel says nothing about the picture.
+    for (std::size_t i = 3; i < bytes.size(); i += 4)
+    {
+        bytes[i] = 0;
+    }
+    return bytes;
+}
+
+// The screen presented the plain way: uploaded into an ARGB texture (with SDL's default
+// blend mode for it) that the renderer draws over the cleared window.
+std::vector<Uint8> PresentedThroughArgbTexture(SDL_Texture* argb)
+{
+    const CFramework* framework = CFramework::Get();
+    SDL_UpdateTexture(argb, nullptr, framework->m_screen->pixels, framework->m_screen->pitch);
+    SDL_RenderClear(framework->m_renderer);
+    SDL_RenderCopy(framework->m_renderer, argb, nullptr, nullptr);
+    SDL_RenderPresent(framework->m_renderer);
+    return WindowBytes();
+}
+
+int TranslucentScreenPixels()
+{
+    const SDL_Surface* screen = CFramework::Get()->m_screen;
+    int count = 0;
+    for (int y = 0; y < screen->h; ++y)
+    {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) +
+                                                          y * screen->pitch);
+        for (int x = 0; x < screen->w; ++x)
+        {
+            count += (row[x] >> 24) != 255 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The framework uploads the screen into a texture without an alpha channel, which the
+// software renderer copies to the window row by row. The window must show exactly what an
+// ARGB texture of the screen showed, although the screen is not opaque everywhere (SDL's
+// blend of anti-aliased text leaves an alpha of 253 or 254 at the letters' edges). Checked
+// in a window of 800 by 600, where the renderer neither scales nor filters.
+TEST_F(PixelIdentityTest, TheWindowShowsWhatAnArgbTextureOfTheScreenShowed)
+{
+    CFramework* framework = CFramework::Get();
+    SDL_SetWindowFullscreen(framework->m_window, 0);
+    SDL_SetWindowSize(framework->m_window, CFramework::kScreenWidth, CFramework::kScreenHeight);
+    SDL_PumpEvents();
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(framework->m_renderer, &w, &h);
+    ASSERT_EQ(w, CFramework::kScreenWidth);
+    ASSERT_EQ(h, CFramework::kScreenHeight);
+    SDL_Texture* argb = SDL_CreateTexture(framework->m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, w, h);
+    ASSERT_NE(argb, nullptr) << SDL_GetError();
+
+    auto expectSameWindow = [argb, framework](const std::string& scene) {
+        SCOPED_TRACE(scene);
+        framework->Present();
+        const std::vector<Uint8> shown = WindowBytes();
+        EXPECT_EQ(Difference(shown, PresentedThroughArgbTexture(argb), CFramework::kScreenWidth * 4), "");
+    };
+    FrameScenes::BuildPlay(m_game);
+    FrameScenes::Settle(m_game);
+    EXPECT_GT(TranslucentScreenPixels(), 1000); // the edges of the apples' sums and the score
+    expectSameWindow("play");
+    m_game.m_helpVisible = true;
+    FrameScenes::DrawFrame(m_game);
+    expectSameWindow("help over play");
+    FrameScenes::BuildStart(m_game);
+    FrameScenes::Settle(m_game);
+    expectSameWindow("start page");
+
+    // Every alpha over many colours, in runs of opaque pixels of every length.
+    SDL_Surface* screen = framework->m_screen;
+    std::minstd_rand random(7);
+    for (int y = 0; y < screen->h; ++y)
+    {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+        for (int x = 0; x < screen->w; ++x)
+        {
+            const Uint32 colour = static_cast<Uint32>(random()) & 0xFFFFFFu;
+            const Uint32 alpha = random() % 3 == 0 ? static_cast<Uint32>(random() % 256) : 255u;
+            row[x] = (alpha << 24) | colour;
+        }
+    }
+    expectSameWindow("random pixels");
+
+    SDL_DestroyTexture(argb);
+    SDL_SetWindowFullscreen(framework->m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_PumpEvents();
 }
 
 // A translucent keyed sprite is blended by CSprite itself. Every pair of source and
