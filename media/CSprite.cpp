@@ -22,6 +22,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUORBEL_WIDE_BLEND 1
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -84,8 +88,10 @@ void DropAlphaChannel(SDL_Surface*& surface)
 // one pixel at a time through its generic routine; this gives the very same pixels:
 //   colour:  d + (s - d) * a / 255, the division truncated toward zero;
 //   alpha:   a + dA - a * dA / 255;
-// pixels equal to the colour key are left alone. For 0 <= t <= 65025 (255 * 255),
-// t / 255 == (t * 0x8081) >> 23, which the vector code computes on 16-bit lanes.
+// pixels equal to the colour key are left alone. For 0 <= x <= 255 and 0 <= a <= 255,
+// x * a / 255 == (x * ceil(a * 65536 / 255)) >> 16: the factor overshoots by less than one
+// part in 65536, which lifts x * a / 255 by less than 255 / 65536, and the fraction of
+// x * a / 255 is at most 254 / 255, so it never reaches the next whole number.
 
 Uint32 BlendChannel(Uint32 s, Uint32 d, Uint32 a)
 {
@@ -102,42 +108,38 @@ Uint32 BlendPixel(Uint32 s, Uint32 d, Uint32 a)
 }
 
 #ifdef __SSE2__
-// t / 255 for every 16-bit lane, 0 <= t <= 65025.
-__m128i DivideBy255(__m128i t)
+// The colours of two pixels, unpacked to 16-bit lanes: d moved toward s by |s - d| * a / 255.
+__m128i BlendColours(__m128i s, __m128i d, __m128i factor)
 {
-    return _mm_srli_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
-}
-
-// Two pixels, unpacked to 16-bit lanes (B, G, R, A, B, G, R, A).
-__m128i BlendLanes(__m128i s, __m128i d, __m128i alpha, __m128i alphaLanes)
-{
-    const __m128i up = DivideBy255(_mm_mullo_epi16(_mm_subs_epu16(s, d), alpha));
-    const __m128i down = DivideBy255(_mm_mullo_epi16(_mm_subs_epu16(d, s), alpha));
-    const __m128i colour = _mm_sub_epi16(_mm_add_epi16(d, up), down);
-    const __m128i coverage =
-        _mm_sub_epi16(_mm_add_epi16(alpha, d), DivideBy255(_mm_mullo_epi16(alpha, d)));
-    return _mm_or_si128(_mm_andnot_si128(alphaLanes, colour), _mm_and_si128(alphaLanes, coverage));
+    const __m128i distance = _mm_or_si128(_mm_subs_epu16(s, d), _mm_subs_epu16(d, s));
+    const __m128i step = _mm_mulhi_epu16(distance, factor);
+    const __m128i down = _mm_cmpgt_epi16(d, s); // all ones where the colour falls
+    return _mm_add_epi16(d, _mm_sub_epi16(_mm_xor_si128(step, down), down));
 }
 #endif
 
-void BlendRow(const Uint32* src, Uint32* dst, int width, Uint32 key, Uint32 a)
+// Blends pixels from x on, four at a time, then one at a time.
+void BlendRowFrom(int x, const Uint32* src, Uint32* dst, int width, Uint32 key, Uint32 a)
 {
-    int x = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i factor = _mm_set1_epi16(static_cast<short>((a * 65536 + 254) / 255));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(a));
+    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
     const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
     for (; x + 4 <= width; x += 4)
     {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        const __m128i colours =
+            _mm_packus_epi16(BlendColours(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), factor),
+                             BlendColours(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), factor));
+        // The alphas, one in each 32-bit lane (the upper 16 bits stay zero).
+        const __m128i dA = _mm_srli_epi32(d, 24);
+        const __m128i coverage = _mm_sub_epi32(_mm_add_epi32(alpha, dA), _mm_mulhi_epu16(dA, factor));
+        const __m128i blended =
+            _mm_or_si128(_mm_and_si128(colours, colourBits), _mm_slli_epi32(coverage, 24));
         const __m128i keyed = _mm_cmpeq_epi32(s, keys);
-        const __m128i low = BlendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero),
-                                       alpha, alphaLanes);
-        const __m128i high = BlendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero),
-                                        alpha, alphaLanes);
-        const __m128i blended = _mm_packus_epi16(low, high);
         const __m128i out = _mm_or_si128(_mm_and_si128(keyed, d), _mm_andnot_si128(keyed, blended));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
     }
@@ -149,6 +151,59 @@ void BlendRow(const Uint32* src, Uint32* dst, int width, Uint32 key, Uint32 a)
             dst[x] = BlendPixel(src[x], dst[x], a);
         }
     }
+}
+
+#ifdef QUORBEL_WIDE_BLEND
+// The same arithmetic eight pixels at a time, for processors with AVX2.
+__attribute__((target("avx2"))) __m256i BlendColoursWide(__m256i s, __m256i d, __m256i factor)
+{
+    const __m256i distance = _mm256_or_si256(_mm256_subs_epu16(s, d), _mm256_subs_epu16(d, s));
+    const __m256i step = _mm256_mulhi_epu16(distance, factor);
+    const __m256i down = _mm256_cmpgt_epi16(d, s);
+    return _mm256_add_epi16(d, _mm256_sub_epi16(_mm256_xor_si256(step, down), down));
+}
+
+__attribute__((target("avx2"))) void BlendRowWide(const Uint32* src, Uint32* dst, int width,
+                                                   Uint32 key, Uint32 a)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>((a * 65536 + 254) / 255));
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(a));
+    const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+        // Unpacking and packing work within each 128-bit half, so the pixels keep their places.
+        const __m256i colours = _mm256_packus_epi16(
+            BlendColoursWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), factor),
+            BlendColoursWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), factor));
+        const __m256i dA = _mm256_srli_epi32(d, 24);
+        const __m256i coverage =
+            _mm256_sub_epi32(_mm256_add_epi32(alpha, dA), _mm256_mulhi_epu16(dA, factor));
+        const __m256i blended = _mm256_or_si256(_mm256_and_si256(colours, colourBits),
+                                                _mm256_slli_epi32(coverage, 24));
+        const __m256i keyed = _mm256_cmpeq_epi32(s, keys);
+        const __m256i out =
+            _mm256_or_si256(_mm256_and_si256(keyed, d), _mm256_andnot_si256(keyed, blended));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), out);
+    }
+    BlendRowFrom(x, src, dst, width, key, a);
+}
+#endif
+
+void BlendRow(const Uint32* src, Uint32* dst, int width, Uint32 key, Uint32 a)
+{
+#ifdef QUORBEL_WIDE_BLEND
+    if (CSprite::s_wideBlend)
+    {
+        BlendRowWide(src, dst, width, key, a);
+        return;
+    }
+#endif
+    BlendRowFrom(0, src, dst, width, key, a);
 }
 
 // The sprites this file blends itself: keyed, blended by a surface alpha alone, XRGB8888
@@ -220,6 +275,12 @@ void DrawWhole(SDL_Surface* surface, SDL_Surface* target, SDL_Rect& dest, DrawRo
     }
 }
 } // namespace
+
+#ifdef QUORBEL_WIDE_BLEND
+bool CSprite::s_wideBlend = SDL_HasAVX2() == SDL_TRUE;
+#else
+bool CSprite::s_wideBlend = false;
+#endif
 
 CSprite::~CSprite()
 {

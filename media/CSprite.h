@@ -54,6 +54,10 @@ public:
     std::vector<SDL_Surface*> m_frames;
     const SDL_Surface* m_framesOf = nullptr;
 
+    // Translucent sprites are blended eight pixels at a time where the processor has AVX2
+    // (else four at a time); the same pixels either way.
+    static bool s_wideBlend;
+
 private:
     void CutFrames();
     void FreeFrames();

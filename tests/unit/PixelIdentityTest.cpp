@@ -295,8 +295,30 @@ TEST_F(PixelIdentityTest, TheWindowShowsWhatAnArgbTextureOfTheScreenShowed)
 
 // A translucent keyed sprite is blended by CSprite itself. Every pair of source and
 // destination channel values, under several destination alphas and both alphas of the game,
-// at places where the target clips it, must come out as SDL's own blit of the bitmap makes it.
-TEST(TranslucentSpriteTest, BlendsEveryColourPairLikeSDL)
+// at places where the target clips it, must come out as SDL's own blit of the bitmap makes it:
+// four pixels at a time, and eight at a time where the processor has AVX2.
+class TranslucentSpriteTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() && !SDL_HasAVX2())
+        {
+            GTEST_SKIP() << "this processor has no AVX2";
+        }
+        m_saved = CSprite::s_wideBlend;
+        CSprite::s_wideBlend = GetParam();
+    }
+    void TearDown() override { CSprite::s_wideBlend = m_saved; }
+    bool m_saved = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, TranslucentSpriteTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("EightAtATime") : std::string("FourAtATime");
+                         });
+
+TEST_P(TranslucentSpriteTest, BlendsEveryColourPairLikeSDL)
 {
     StartHeadlessFramework();
     TempDir folder;
