@@ -6,8 +6,9 @@
 //
 //   quorbel_bench            full run (well under a minute), one summary line per scene
 //   quorbel_bench --check    short run for the test script: fails on a heap allocation in a
-//                            steady frame or a failed start-up; frame ratios beyond twice
-//                            their goals are reported (add --strict to fail on them too)
+//                            steady frame, a failed start-up, or a frame ratio or start-up
+//                            time beyond twice its goal (shared machines are noisy)
+//   quorbel_bench --strict   fails on anything beyond the goals themselves
 //   quorbel_bench --startup  (used by the runs above) one cold start in this process
 //
 // Further --benchmark_* options are handed to Google Benchmark. Run it from the build folder,
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <new>
 #include <string>
@@ -147,7 +149,7 @@ constexpr std::size_t kScreenBytes =
 struct Settings
 {
     bool check = false;
-    bool strict = false; // with --check: also fail on frame ratios beyond twice the goals
+    bool strict = false; // fail beyond the goals themselves, not twice them
     int repetitions = 11;
     double minTime = 0.06; // seconds of thread CPU time per repetition
     int startups = 3;
@@ -422,6 +424,17 @@ struct Goal
 constexpr Goal kGoals[] = {{"play", 8.0}, {"help", 12.0}, {"start", 0.0}, {"present", 0.0}};
 constexpr double kStartupTargetMs = 300.0;
 
+// What a figure may reach before the run fails: twice the goal for the check, since shared
+// machines are noisy; the goal itself when strict; nothing fails a plain run.
+double Limit(const Settings& settings, double goal)
+{
+    if (settings.strict)
+    {
+        return goal;
+    }
+    return settings.check ? 2.0 * goal : std::numeric_limits<double>::infinity();
+}
+
 int Report(const MedianReporter& reporter, const Settings& settings, const double allocations[3],
            long renderingAllocations, double startupMs)
 {
@@ -447,11 +460,9 @@ int Report(const MedianReporter& reporter, const Settings& settings, const doubl
         std::printf("%s: %.1f x memcpy", goal.name, ratio);
         if (goal.target > 0.0)
         {
-            // The check allows twice the goal: shared machines are noisy.
-            const double limit = settings.check ? 2.0 * goal.target : goal.target;
-            const bool over = ratio > limit;
-            std::printf("   (goal %.0f x%s)", goal.target, over ? ", MISSED" : "");
-            failures += (over && settings.check && settings.strict) ? 1 : 0;
+            const bool missed = ratio > goal.target;
+            std::printf("   (goal %.0f x%s)", goal.target, missed ? ", MISSED" : "");
+            failures += ratio > Limit(settings, goal.target) ? 1 : 0;
         }
         std::printf("\n");
     }
@@ -460,7 +471,10 @@ int Report(const MedianReporter& reporter, const Settings& settings, const doubl
                 allocations[0], allocations[1], allocations[2]);
     std::printf("heap allocations of a play frame that renders its score: %ld\n",
                 renderingAllocations);
-    failures += allocations[0] != 0.0 ? 1 : 0;
+    for (int scene = 0; scene < 3; ++scene)
+    {
+        failures += allocations[scene] != 0.0 ? 1 : 0;
+    }
     failures += renderingAllocations == 0 ? 1 : 0;
     if (startupMs < 0.0)
     {
@@ -469,14 +483,17 @@ int Report(const MedianReporter& reporter, const Settings& settings, const doubl
     }
     else
     {
-        std::printf("startup: %.0f ms to the first presented frame (goal %.0f ms)\n", startupMs,
-                    kStartupTargetMs);
+        std::printf("startup: %.0f ms to the first presented frame (goal %.0f ms%s)\n", startupMs,
+                    kStartupTargetMs, startupMs > kStartupTargetMs ? ", MISSED" : "");
+        failures += startupMs > Limit(settings, kStartupTargetMs) ? 1 : 0;
     }
-    if (settings.check)
+    const bool judged = settings.check || settings.strict;
+    if (judged)
     {
-        std::printf("check: %s\n", failures == 0 ? "passed" : "FAILED");
+        std::printf("%s: %s\n", settings.strict ? "strict check" : "check",
+                    failures == 0 ? "passed" : "FAILED");
     }
-    return settings.check && failures > 0 ? 1 : 0;
+    return judged && failures > 0 ? 1 : 0;
 }
 } // namespace
 

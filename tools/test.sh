@@ -14,9 +14,7 @@ bash tools/setup-deps.sh
 cmake --preset dev
 cmake --build --preset dev
 # The frame benchmark's short check: reports each frame as a multiple of a memcpy and fails
-# on heap allocations in a steady frame. The frame goals are not met yet on this kind of
-# machine (the dummy driver's software present alone is about 7x), so a ratio beyond twice
-# its goal is reported, not failed; --strict fails on it too.
+# on heap allocations in a steady frame, or on a frame or start-up beyond twice its goal.
 (cd build/dev && ./bench/quorbel_bench --check)
 ctest --preset dev
 if [ "${QUORBEL_LONG_TESTS:-0}" = 1 ]; then
