@@ -361,8 +361,10 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
               << gamesOver << " games over, " << escapes << " escapes, at most " << mostApples
               << " apples and " << mostEffects << " effects, SDL allocations " << allocationsBefore << " -> " << allocationsAfter
               << "\n";
-    // The run must really have played: many games, each ended by the horses.
-    EXPECT_GE(gamesOver, static_cast<int>(frames / 1000)) << "seed " << seed;
+    // The run must really have played: games ended by the horses. Runs of 5,000 frames
+    // have ended between 4 and 11 games (the game's own generator follows the clock, so
+    // even a repeated seed varies); two is well inside that.
+    EXPECT_GE(gamesOver, static_cast<int>(frames / 2500)) << "seed " << seed;
     EXPECT_GE(playingFrames, static_cast<int>(frames / 5)) << "seed " << seed;
     // Every game stored its score once; the table holds one row per game over.
     EXPECT_EQ(StoredRows().size(), static_cast<std::size_t>(gamesOver)) << "seed " << seed;
