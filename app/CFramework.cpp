@@ -65,8 +65,8 @@ bool CFramework::InitVideo()
     m_screen = SDL_CreateRGBSurface(0, kScreenWidth, kScreenHeight, 32, 0x00FF0000, 0x0000FF00,
                                     0x000000FF, 0xFF000000);
     // The texture is copied to the window without blending, so the screen's alpha never
-    // shows; a texture without an alpha channel (XRGB, the window's own layout) says so,
-    // and the software renderer then copies it row by row instead of pixel by pixel.
+    // shows; a texture without an alpha channel (XRGB) says so, and the software renderer,
+    // whose window has that layout, then copies it row by row instead of pixel by pixel.
     m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888,
                                   SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
     if (m_screen == nullptr || m_texture == nullptr)

@@ -7,12 +7,12 @@
 // blit skips the transparent runs and copies the others; a keyed sheet gets each frame as
 // an encoded surface of its own. A translucent sprite is kept without an alpha channel (as
 // the 24-bit bitmap was), and a keyed one is blended here, with the arithmetic of SDL's own
-// keyed surface-alpha blit but four pixels at a time. An opaque sprite of the target's
-// format is copied here row by row: SDL copies large aligned blits with stores that bypass
-// the cache, so the screen it has just written would be read back from memory by every
-// later blit of the frame and by the upload to the window. A sprite without a target is
-// left as it was loaded. What is drawn stays the same to the pixel
-// (tests/unit/PixelIdentityTest).
+// keyed surface-alpha blit but four pixels at a time (eight where the processor has AVX2).
+// An opaque sprite of the target's format is copied here row by row: SDL copies large
+// aligned blits with stores that bypass the cache, so the screen it has just written would
+// be read back from memory by every later blit of the frame and by the upload to the
+// window. A sprite without a target is left as it was loaded. What is drawn stays the same
+// to the pixel (tests/unit/PixelIdentityTest).
 #include "media/CSprite.h"
 
 #include "app/ShowError.h"
