@@ -47,11 +47,9 @@ void CGame::RunFrame()
 
 void CGame::DrawFrame()
 {
-    // Every screen state starts with a full-screen picture; when it is opaque and covers
-    // the whole screen, the black fill would be overwritten to the last pixel.
-    const CSprite* background = m_state == GS_START     ? m_startPageSprite
-                                : m_state == GS_PLAYING ? m_treeSprite
-                                                        : m_gameOverSprite;
+    // When the screen state's picture is opaque and covers the whole screen, the black
+    // fill would be overwritten to the last pixel.
+    const CSprite* background = Background();
     if (background == nullptr || !background->CoversTarget())
     {
         FillBlack();
@@ -63,17 +61,29 @@ void CGame::DrawFrame()
     }
 }
 
-void CGame::DrawScreenState()
+CSprite* CGame::Background() const
 {
     switch (m_state)
     {
     case GS_START:
-        m_startPageSprite->Draw();
+        return m_startPageSprite;
+    case GS_PLAYING:
+        return m_treeSprite;
+    default:
+        return m_gameOverSprite;
+    }
+}
+
+void CGame::DrawScreenState()
+{
+    Background()->Draw();
+    switch (m_state)
+    {
+    case GS_START:
         DrawName();
         DrawHighscores(false);
         break;
     case GS_PLAYING:
-        m_treeSprite->Draw();
         m_witch->Animate();
         m_witch->Draw();
         // Draws the horses and may end the game; the rest of the frame still plays.
@@ -90,7 +100,6 @@ void CGame::DrawScreenState()
         DrawScore();
         break;
     default:
-        m_gameOverSprite->Draw();
         if (m_scoreText != nullptr)
         {
             SDL_Rect where = kGameOverScore;

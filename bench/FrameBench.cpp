@@ -166,13 +166,9 @@ bool StartFramework()
         return false;
     }
     framework->InitStartButton();
-    SDL_SetWindowFullscreen(framework->m_window, 0);
-    SDL_SetWindowSize(framework->m_window, CFramework::kScreenWidth, CFramework::kScreenHeight);
-    SDL_PumpEvents();
     int w = 0;
     int h = 0;
-    SDL_GetRendererOutputSize(framework->m_renderer, &w, &h);
-    if (w != CFramework::kScreenWidth || h != CFramework::kScreenHeight)
+    if (!FrameScenes::UseScreenSizedWindow(w, h))
     {
         std::fprintf(stderr, "the window is %dx%d, not 800x600\n", w, h);
         return false;

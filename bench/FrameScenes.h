@@ -116,6 +116,18 @@ inline void BuildStart(CGame& game)
     CTimer::Get()->m_elapsed = 0.0f;
 }
 
+// Turns the framework's full-screen desktop window into one of the screen's size, so that
+// Present copies the screen one to one. The size the renderer then draws into goes to w, h.
+inline bool UseScreenSizedWindow(int& w, int& h)
+{
+    CFramework* framework = CFramework::Get();
+    SDL_SetWindowFullscreen(framework->m_window, 0);
+    SDL_SetWindowSize(framework->m_window, CFramework::kScreenWidth, CFramework::kScreenHeight);
+    SDL_PumpEvents();
+    SDL_GetRendererOutputSize(framework->m_renderer, &w, &h);
+    return w == CFramework::kScreenWidth && h == CFramework::kScreenHeight;
+}
+
 // Draws one frame the way the main loop does, without taking input or reading the clock.
 inline void DrawFrame(CGame& game)
 {

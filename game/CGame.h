@@ -35,6 +35,8 @@ public:
     // The drawing part of a frame: the screen filled black, the screen state, the overlay.
     void DrawFrame();
     void DrawScreenState();
+    // The full-screen picture the current screen state is drawn on, first of all.
+    CSprite* Background() const;
     void DrawHelpOverlay();
     void Reset(bool playAgain);
     void StartPlaying();

@@ -244,14 +244,9 @@ int TranslucentScreenPixels()
 TEST_F(PixelIdentityTest, TheWindowShowsWhatAnArgbTextureOfTheScreenShowed)
 {
     CFramework* framework = CFramework::Get();
-    SDL_SetWindowFullscreen(framework->m_window, 0);
-    SDL_SetWindowSize(framework->m_window, CFramework::kScreenWidth, CFramework::kScreenHeight);
-    SDL_PumpEvents();
     int w = 0;
     int h = 0;
-    SDL_GetRendererOutputSize(framework->m_renderer, &w, &h);
-    ASSERT_EQ(w, CFramework::kScreenWidth);
-    ASSERT_EQ(h, CFramework::kScreenHeight);
+    ASSERT_TRUE(FrameScenes::UseScreenSizedWindow(w, h)) << "the window is " << w << "x" << h;
     SDL_Texture* argb = SDL_CreateTexture(framework->m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_STREAMING, w, h);
     ASSERT_NE(argb, nullptr) << SDL_GetError();
