@@ -38,7 +38,8 @@ bool CFramework::Init()
 
 bool CFramework::InitVideo()
 {
-    auto fail = [this](const char* message) {
+    auto fail = [this](const char* message)
+    {
         ShowError(message, SDL_GetError(), false);
         Quit();
         return false;
@@ -48,8 +49,8 @@ bool CFramework::InitVideo()
     {
         return fail("SDL konnte nicht initialisiert werden!");
     }
-    m_window = SDL_CreateWindow("Quorbel", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 0,
-                                0, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    m_window = SDL_CreateWindow("Quorbel", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 0, 0,
+                                SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (m_window == nullptr)
     {
         return fail("Fenster konnte nicht erzeugt werden!");
@@ -67,8 +68,8 @@ bool CFramework::InitVideo()
     // The texture is copied to the window without blending, so the screen's alpha never
     // shows; a texture without an alpha channel (XRGB) says so, and the software renderer,
     // whose window has that layout, then copies it row by row instead of pixel by pixel.
-    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888,
-                                  SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  kScreenWidth, kScreenHeight);
     if (m_screen == nullptr || m_texture == nullptr)
     {
         return fail("Videomode konnte nicht gesetzt werden!");

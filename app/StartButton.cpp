@@ -34,8 +34,8 @@ SDL_Rect ComputeStartButtonRect(int desktopWidth, int desktopHeight)
         button.y = Truncate(static_cast<double>(height) * kTop);
         button.x = Truncate(left + static_cast<double>(pictureWidth) * kLeft);
         button.h = Truncate(static_cast<double>(static_cast<float>(height * kBottom)) - button.y);
-        button.w = Truncate(
-            static_cast<double>(static_cast<float>(left + pictureWidth * kRight)) - button.x);
+        button.w = Truncate(static_cast<double>(static_cast<float>(left + pictureWidth * kRight)) -
+                            button.x);
         return button;
     }
 
@@ -43,7 +43,8 @@ SDL_Rect ComputeStartButtonRect(int desktopWidth, int desktopHeight)
     // (the picture is floor(600 * scale) pixels high, centred). The button's corners are
     // the picture's pixels (560, 522) and (720, 570), scaled.
     const double scale = width / 800.0;
-    const int pictureHeight = Truncate(SDL_floor(600.0 * static_cast<double>(static_cast<float>(scale))));
+    const int pictureHeight =
+        Truncate(SDL_floor(600.0 * static_cast<double>(static_cast<float>(scale))));
     const int top = (desktopHeight - pictureHeight) / 2;
     button.x = Truncate(800.0 * kLeft * scale);
     button.y = Truncate(top + 600.0 * kTop * scale);

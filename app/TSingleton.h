@@ -3,8 +3,7 @@
 // which creates the one instance on first use; T::Del() deletes it again.
 #pragma once
 
-template <typename T>
-class TSingleton
+template <typename T> class TSingleton
 {
 public:
     virtual ~TSingleton() = default;

@@ -115,10 +115,22 @@ void CountSdlAllocations()
 }
 } // namespace
 
-void* operator new(std::size_t size) { return AllocateOrThrow(size); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAlignedOrThrow(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAlignedOrThrow(size, align); }
+void* operator new(std::size_t size)
+{
+    return AllocateOrThrow(size);
+}
+void* operator new[](std::size_t size)
+{
+    return AllocateOrThrow(size);
+}
+void* operator new(std::size_t size, std::align_val_t align)
+{
+    return AllocateAlignedOrThrow(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align)
+{
+    return AllocateAlignedOrThrow(size, align);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     CountOne();
@@ -129,14 +141,38 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
     CountOne();
     return std::malloc(size == 0 ? 1 : size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
@@ -187,7 +223,8 @@ Bench* g_bench = nullptr;
 bool StartGame(Bench& bench)
 {
     bench.game.Init();
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorbel-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quorbel-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
     {
         std::perror("mkdtemp");
@@ -300,7 +337,8 @@ public:
 
 void Register(const Settings& settings)
 {
-    auto configure = [&settings](benchmark::internal::Benchmark* b) {
+    auto configure = [&settings](benchmark::internal::Benchmark* b)
+    {
         b->Repetitions(settings.repetitions)
             ->MinTime(settings.minTime)
             ->ReportAggregatesOnly(true)

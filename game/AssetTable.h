@@ -14,10 +14,10 @@ struct SpriteAsset
     bool sheet;             // loaded with LoadSheet (else Load)
     int frameWidth;
     int frameHeight;
-    int frameCount;         // 0: a picture always drawn whole
-    bool keyed;             // magenta is transparent
-    int alpha;              // alpha modulation with blending, or 0 for an opaque picture
-    int horseSide;          // a horse of this side is made from the sheet (0: none)
+    int frameCount; // 0: a picture always drawn whole
+    bool keyed;     // magenta is transparent
+    int alpha;      // alpha modulation with blending, or 0 for an opaque picture
+    int horseSide;  // a horse of this side is made from the sheet (0: none)
 };
 
 // In the order they are loaded.

@@ -12,11 +12,11 @@ class CSprite;
 class CApple
 {
 public:
-    static constexpr float kFallSpeed = 20.0f;     // pixels per second
-    static constexpr float kFrameRate = 20.0f;     // animation frames per second
-    static constexpr float kFrameCount = 20.0f;    // frames in one turn of the apple
-    static constexpr float kBottom = 590.0f;       // leaves play once its top passes this
-    static constexpr int kSize = 64;               // the apple frame is 64 by 64
+    static constexpr float kFallSpeed = 20.0f;  // pixels per second
+    static constexpr float kFrameRate = 20.0f;  // animation frames per second
+    static constexpr float kFrameCount = 20.0f; // frames in one turn of the apple
+    static constexpr float kBottom = 590.0f;    // leaves play once its top passes this
+    static constexpr int kSize = 64;            // the apple frame is 64 by 64
 
     // A fully made, active apple with its problem rendered and centred. A range other than
     // 10, 20 or 99 becomes 10. Ends the program when the problem cannot be rendered.

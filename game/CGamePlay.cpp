@@ -17,12 +17,12 @@
 
 namespace
 {
-constexpr int kSpawnColumns = 736;     // 800 - 64 + 1 start columns for a new apple
-constexpr float kSpawnY = -60.0f;      // only the lowest rows of the apple show
+constexpr int kSpawnColumns = 736; // 800 - 64 + 1 start columns for a new apple
+constexpr float kSpawnY = -60.0f;  // only the lowest rows of the apple show
 constexpr float kSpeedUpPeriod = 90.0f;
 constexpr float kSpeedUpStep = 0.5f;
 constexpr float kShortestStepFrom = 1.0f;
-constexpr int kPointsKinds = 5;        // 100 to 500 points
+constexpr int kPointsKinds = 5; // 100 to 500 points
 
 constexpr SDL_Rect kLivesLeft{221, 555, 0, 0};
 constexpr SDL_Rect kLivesRight{457, 555, 0, 0};
@@ -97,8 +97,8 @@ void CGame::SubmitAnswer()
         const SDL_Rect box = it->m_box;
         FreeSurface(it->m_textSurface);
         it = m_apples.erase(it);
-        m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x),
-                               static_cast<float>(box.y), points);
+        m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x), static_cast<float>(box.y),
+                               points);
         sound->Play(sound->m_success);
         struck.push_back(box);
     }

@@ -6,10 +6,10 @@
 
 namespace
 {
-constexpr int kMargin = 10;       // from the side of the screen
-constexpr int kFootMargin = 5;    // from the bottom of the screen
-constexpr int kInnerGap = 70;     // left out of the catch span on the side facing the middle
-constexpr int kCatchDepth = 65;   // the catch line lies this far below the horse's top
+constexpr int kMargin = 10;     // from the side of the screen
+constexpr int kFootMargin = 5;  // from the bottom of the screen
+constexpr int kInnerGap = 70;   // left out of the catch span on the side facing the middle
+constexpr int kCatchDepth = 65; // the catch line lies this far below the horse's top
 
 int ScreenWidth()
 {

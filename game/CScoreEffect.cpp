@@ -5,8 +5,9 @@
 #include "media/CTimer.h"
 
 CScoreEffect::CScoreEffect(CSprite* sprite, float x, float y, int frame)
-    : m_sprite(sprite), m_x(x), m_y(y), m_frame(frame),
-      m_box{static_cast<int>(x), static_cast<int>(y), sprite->m_dest.w, sprite->m_dest.h}
+    : m_sprite(sprite), m_x(x), m_y(y),
+      m_frame(frame), m_box{static_cast<int>(x), static_cast<int>(y), sprite->m_dest.w,
+                            sprite->m_dest.h}
 {
 }
 

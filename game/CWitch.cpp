@@ -26,9 +26,9 @@ constexpr int kWitchX = 314;
 constexpr int kWitchY = 276;
 constexpr int kFlashX = 364;
 constexpr int kFlashY = 308;
-constexpr int kBoltX = 378;     // the wand's tip on the screen
+constexpr int kBoltX = 378; // the wand's tip on the screen
 constexpr int kBoltY = 322;
-constexpr int kBoltWidth = 7;   // lines side by side in one bolt
+constexpr int kBoltWidth = 7; // lines side by side in one bolt
 constexpr int kAppleCentre = 32;
 
 CSprite* LoadWitchSheet(const char* fileName, int frames, int width, int height)

@@ -3,7 +3,7 @@
 
 enum GameState
 {
-    GS_START = 0,    // start page: name entry and highscore panel
-    GS_PLAYING = 1,  // the play screen
-    GS_GAMEOVER = 2  // the game-over screen
+    GS_START = 0,   // start page: name entry and highscore panel
+    GS_PLAYING = 1, // the play screen
+    GS_GAMEOVER = 2 // the game-over screen
 };

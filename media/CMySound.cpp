@@ -14,7 +14,8 @@ bool CMySound::Init()
     }
     char text[1024];
     SDL_snprintf(text, sizeof(text), "Konnte SDL_mixer nicht starten!\nFehler: %s", SDL_GetError());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text, CFramework::Get()->m_window);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text,
+                             CFramework::Get()->m_window);
     std::fprintf(stderr, "Konnte SDL_mixer nicht starten! Fehler: %s\n", SDL_GetError());
     std::fflush(stderr);
     return false;
@@ -52,8 +53,10 @@ bool CMySound::Load(const std::string& fileName, int type)
         return true;
     }
     char text[1024];
-    SDL_snprintf(text, sizeof(text), "Konnte Sound-Datei nicht laden!\nFehler: %s", fileName.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text, CFramework::Get()->m_window);
+    SDL_snprintf(text, sizeof(text), "Konnte Sound-Datei nicht laden!\nFehler: %s",
+                 fileName.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text,
+                             CFramework::Get()->m_window);
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
     ExitAfterFatalError();

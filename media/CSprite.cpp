@@ -131,12 +131,13 @@ void BlendRowFrom(int x, const Uint32* src, Uint32* dst, int width, Uint32 key, 
     {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
-        const __m128i colours =
-            _mm_packus_epi16(BlendColours(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), factor),
-                             BlendColours(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), factor));
+        const __m128i colours = _mm_packus_epi16(
+            BlendColours(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), factor),
+            BlendColours(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), factor));
         // The alphas, one in each 32-bit lane (the upper 16 bits stay zero).
         const __m128i dA = _mm_srli_epi32(d, 24);
-        const __m128i coverage = _mm_sub_epi32(_mm_add_epi32(alpha, dA), _mm_mulhi_epu16(dA, factor));
+        const __m128i coverage =
+            _mm_sub_epi32(_mm_add_epi32(alpha, dA), _mm_mulhi_epu16(dA, factor));
         const __m128i blended =
             _mm_or_si128(_mm_and_si128(colours, colourBits), _mm_slli_epi32(coverage, 24));
         const __m128i keyed = _mm_cmpeq_epi32(s, keys);
@@ -164,7 +165,7 @@ __attribute__((target("avx2"))) __m256i BlendColoursWide(__m256i s, __m256i d, _
 }
 
 __attribute__((target("avx2"))) void BlendRowWide(const Uint32* src, Uint32* dst, int width,
-                                                   Uint32 key, Uint32 a)
+                                                  Uint32 key, Uint32 a)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i factor = _mm256_set1_epi16(static_cast<short>((a * 65536 + 254) / 255));
@@ -183,8 +184,8 @@ __attribute__((target("avx2"))) void BlendRowWide(const Uint32* src, Uint32* dst
         const __m256i dA = _mm256_srli_epi32(d, 24);
         const __m256i coverage =
             _mm256_sub_epi32(_mm256_add_epi32(alpha, dA), _mm256_mulhi_epu16(dA, factor));
-        const __m256i blended = _mm256_or_si256(_mm256_and_si256(colours, colourBits),
-                                                _mm256_slli_epi32(coverage, 24));
+        const __m256i blended =
+            _mm256_or_si256(_mm256_and_si256(colours, colourBits), _mm256_slli_epi32(coverage, 24));
         const __m256i keyed = _mm256_cmpeq_epi32(s, keys);
         const __m256i out =
             _mm256_or_si256(_mm256_and_si256(keyed, d), _mm256_andnot_si256(keyed, blended));
@@ -232,11 +233,11 @@ bool CopiesHere(SDL_Surface* surface, const SDL_Surface* target)
     Uint8 g = 0;
     Uint8 b = 0;
     return target != nullptr && surface->format->format == target->format->format &&
-           surface->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(target) &&
-           !SDL_MUSTLOCK(surface) && !SDL_HasColorKey(surface) &&
-           SDL_GetSurfaceBlendMode(surface, &mode) == 0 && mode == SDL_BLENDMODE_NONE &&
-           SDL_GetSurfaceAlphaMod(surface, &alpha) == 0 && alpha == 255 &&
-           SDL_GetSurfaceColorMod(surface, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255;
+           surface->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(target) && !SDL_MUSTLOCK(surface) &&
+           !SDL_HasColorKey(surface) && SDL_GetSurfaceBlendMode(surface, &mode) == 0 &&
+           mode == SDL_BLENDMODE_NONE && SDL_GetSurfaceAlphaMod(surface, &alpha) == 0 &&
+           alpha == 255 && SDL_GetSurfaceColorMod(surface, &r, &g, &b) == 0 && r == 255 &&
+           g == 255 && b == 255;
 }
 
 void CopyRow(const Uint32* src, Uint32* dst, int width, Uint32, Uint32)
@@ -267,10 +268,13 @@ void DrawWhole(SDL_Surface* surface, SDL_Surface* target, SDL_Rect& dest, DrawRo
     dest = drawn;
     for (int row = 0; row < h; ++row)
     {
-        const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                                          (srcY + row) * surface->pitch) + srcX;
+        const auto* src =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                            (srcY + row) * surface->pitch) +
+            srcX;
         auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
-                                              (dest.y + row) * target->pitch) + dest.x;
+                                              (dest.y + row) * target->pitch) +
+                    dest.x;
         drawRow(src, dst, w, key, a);
     }
 }
@@ -374,8 +378,9 @@ bool CSprite::CoversTarget() const
     const SDL_Rect whole{0, 0, m_target->w, m_target->h};
     SDL_Rect covered;
     return !SDL_HasColorKey(m_surface) && SDL_GetSurfaceBlendMode(m_surface, &mode) == 0 &&
-           mode == SDL_BLENDMODE_NONE && SDL_IntersectRect(&picture, &whole, &covered) == SDL_TRUE &&
-           covered.x == 0 && covered.y == 0 && covered.w == whole.w && covered.h == whole.h;
+           mode == SDL_BLENDMODE_NONE &&
+           SDL_IntersectRect(&picture, &whole, &covered) == SDL_TRUE && covered.x == 0 &&
+           covered.y == 0 && covered.w == whole.w && covered.h == whole.h;
 }
 
 void CSprite::DrawFrame(float frame)

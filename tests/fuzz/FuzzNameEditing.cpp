@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string before = name;
         switch (op % 3)
         {
-        case 0: {
+        case 0:
+        {
             // A text event: up to 31 bytes, ending at the first NUL like a C string.
             std::size_t length = i < size ? data[i++] % 32 : 0;
             if (length > size - i)
@@ -113,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(name == (taken ? before + text : before));
             break;
         }
-        case 1: {
+        case 1:
+        {
             const bool erased = ScoreText::EraseLastCharacter(name);
             FUZZ_CHECK(erased == !before.empty());
             FUZZ_CHECK(IsPrefix(name, before));

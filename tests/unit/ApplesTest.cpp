@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(RangesAndKinds, ApplesProblemTest,
                          ::testing::Values(ProblemCase{10, true}, ProblemCase{10, false},
                                            ProblemCase{20, true}, ProblemCase{20, false},
                                            ProblemCase{99, true}, ProblemCase{99, false}),
-                         [](const ::testing::TestParamInfo<ProblemCase>& info) {
+                         [](const ::testing::TestParamInfo<ProblemCase>& info)
+                         {
                              return "Range" + std::to_string(info.param.range) +
                                     (info.param.addition ? "Addition" : "Subtraction");
                          });

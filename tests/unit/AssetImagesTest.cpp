@@ -18,15 +18,25 @@ struct Rgb
     Uint8 r, g, b;
 };
 
-bool IsKey(Rgb c) { return c.r == 255 && c.g == 0 && c.b == 255; }
-bool IsNearMagenta(Rgb c) { return c.r >= 200 && c.g <= 80 && c.b >= 200 && !IsKey(c); }
-double Luma(Rgb c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+bool IsKey(Rgb c)
+{
+    return c.r == 255 && c.g == 0 && c.b == 255;
+}
+bool IsNearMagenta(Rgb c)
+{
+    return c.r >= 200 && c.g <= 80 && c.b >= 200 && !IsKey(c);
+}
+double Luma(Rgb c)
+{
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
 
 // A loaded BMP with pixel access; frames are numbered row by row from the top left.
 class Bitmap
 {
 public:
-    explicit Bitmap(const std::string& name) : m_surface(SDL_LoadBMP(("ImgData/" + name).c_str()), SDL_FreeSurface)
+    explicit Bitmap(const std::string& name)
+        : m_surface(SDL_LoadBMP(("ImgData/" + name).c_str()), SDL_FreeSurface)
     {
     }
     bool Loaded() const { return m_surface != nullptr; }
@@ -64,14 +74,14 @@ struct AssetCase
 };
 
 const AssetCase kAssets[] = {
-    {"baum.bmp", 800, 600, 1, false},        {"startpage.bmp", 800, 600, 1, false},
-    {"gameover2.bmp", 800, 600, 1, false},   {"highscore.bmp", 230, 70, 1, false},
-    {"apple5.bmp", 64, 64, 20, true},        {"bonus3.bmp", 64, 64, 6, true},
-    {"pferdleft.bmp", 270, 211, 4, true},    {"pferdright.bmp", 270, 211, 4, true},
-    {"lives.bmp", 128, 40, 4, true},         {"showscore.bmp", 99, 33, 1, true},
-    {"witchey.bmp", 204, 320, 3, true},      {"flashbgr.bmp", 32, 32, 1, true},
-    {"helpscreen.bmp", 600, 525, 1, true},   {"helpscreen_back.bmp", 600, 525, 1, true},
-    {"cur_std.bmp", 32, 32, 1, true},        {"cur_hand.bmp", 32, 32, 1, true},
+    {"baum.bmp", 800, 600, 1, false},      {"startpage.bmp", 800, 600, 1, false},
+    {"gameover2.bmp", 800, 600, 1, false}, {"highscore.bmp", 230, 70, 1, false},
+    {"apple5.bmp", 64, 64, 20, true},      {"bonus3.bmp", 64, 64, 6, true},
+    {"pferdleft.bmp", 270, 211, 4, true},  {"pferdright.bmp", 270, 211, 4, true},
+    {"lives.bmp", 128, 40, 4, true},       {"showscore.bmp", 99, 33, 1, true},
+    {"witchey.bmp", 204, 320, 3, true},    {"flashbgr.bmp", 32, 32, 1, true},
+    {"helpscreen.bmp", 600, 525, 1, true}, {"helpscreen_back.bmp", 600, 525, 1, true},
+    {"cur_std.bmp", 32, 32, 1, true},      {"cur_hand.bmp", 32, 32, 1, true},
 };
 
 class AssetImages : public ::testing::TestWithParam<AssetCase>
@@ -116,7 +126,8 @@ TEST_P(AssetImages, HasItsSizeFormatAndCleanKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, AssetImages, ::testing::ValuesIn(kAssets),
-                         [](const ::testing::TestParamInfo<AssetCase>& info) {
+                         [](const ::testing::TestParamInfo<AssetCase>& info)
+                         {
                              std::string name = info.param.file;
                              name = name.substr(0, name.find('.'));
                              return name;
@@ -128,7 +139,8 @@ struct Box
 };
 
 // Mean luminance of the opaque pixels of a box and the share of key pixels in it.
-void Measure(const Bitmap& bmp, int frame, int fw, int fh, Box box, double& meanLuma, double& keyShare)
+void Measure(const Bitmap& bmp, int frame, int fw, int fh, Box box, double& meanLuma,
+             double& keyShare)
 {
     double sum = 0;
     int opaque = 0, keyed = 0;
@@ -158,13 +170,11 @@ struct TextBoxCase
 TEST(AssetImagesText, BoxesUnderWhiteTextAreDark)
 {
     const TextBoxCase cases[] = {
-        {"showscore.bmp", {9, 7, 80, 15}},
-        {"highscore.bmp", {19, 7, 200, 15}},
-        {"highscore.bmp", {19, 27, 200, 15}},
-        {"highscore.bmp", {19, 47, 200, 15}},
-        {"startpage.bmp", {520, 270, 245, 24}},  // the name field
-        {"startpage.bmp", {511, 393, 230, 70}},  // under the highscore panel
-        {"gameover2.bmp", {346, 460, 80, 15}},   // the final score
+        {"showscore.bmp", {9, 7, 80, 15}},      {"highscore.bmp", {19, 7, 200, 15}},
+        {"highscore.bmp", {19, 27, 200, 15}},   {"highscore.bmp", {19, 47, 200, 15}},
+        {"startpage.bmp", {520, 270, 245, 24}}, // the name field
+        {"startpage.bmp", {511, 393, 230, 70}}, // under the highscore panel
+        {"gameover2.bmp", {346, 460, 80, 15}},  // the final score
     };
     for (const auto& c : cases)
     {
@@ -191,7 +201,8 @@ TEST(AssetImagesText, AppleMiddleStaysDarkOnEveryFrame)
         int bright = 0;
         for (int y = textBox.y; y < textBox.y + textBox.h; ++y)
             for (int x = textBox.x; x < textBox.x + textBox.w; ++x)
-                bright += Luma(bmp.FrameAt(f, 64, 64, x, y)) > 160 && !IsKey(bmp.FrameAt(f, 64, 64, x, y));
+                bright += Luma(bmp.FrameAt(f, 64, 64, x, y)) > 160 &&
+                          !IsKey(bmp.FrameAt(f, 64, 64, x, y));
         EXPECT_EQ(bright, 0) << "frame " << f << " has a highlight under the text";
     }
 }
@@ -266,7 +277,8 @@ TEST(AssetImagesGeometry, RightHorseIsTheExactMirrorOfTheLeft)
         for (int y = 0; y < 211; ++y)
             for (int x = 0; x < 270; ++x)
             {
-                const Rgb a = left.FrameAt(f, 270, 211, x, y), b = right.FrameAt(f, 270, 211, 269 - x, y);
+                const Rgb a = left.FrameAt(f, 270, 211, x, y),
+                          b = right.FrameAt(f, 270, 211, 269 - x, y);
                 different += a.r != b.r || a.g != b.g || a.b != b.b;
             }
         EXPECT_EQ(different, 0) << "frame " << f;
@@ -283,7 +295,8 @@ TEST(AssetImagesGeometry, HorseBackLiesJustUnderTheCatchLine)
     {
         for (int x = 0; x < 160; ++x)
             for (int y = 0; y <= 65; ++y)
-                ASSERT_TRUE(IsKey(bmp.FrameAt(f, 270, 211, x, y))) << "frame " << f << " at " << x << "," << y;
+                ASSERT_TRUE(IsKey(bmp.FrameAt(f, 270, 211, x, y)))
+                    << "frame " << f << " at " << x << "," << y;
         for (int x = 70; x <= 150; x += 10)
         {
             int top = 0;
@@ -342,14 +355,16 @@ TEST(AssetImagesGeometry, CursorHotSpotsAreTheTips)
             {
                 if (!IsKey(bmp.At(x, y)))
                 {
-                    EXPECT_GE(y, c.y) << c.file << " has an opaque pixel above the tip at " << x << "," << y;
+                    EXPECT_GE(y, c.y)
+                        << c.file << " has an opaque pixel above the tip at " << x << "," << y;
                 }
             }
     }
     Bitmap arrow("cur_std.bmp");
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 9; ++x)
-            EXPECT_TRUE(IsKey(arrow.At(x, y))) << "arrow pixel left of the tip at " << x << "," << y;
+            EXPECT_TRUE(IsKey(arrow.At(x, y)))
+                << "arrow pixel left of the tip at " << x << "," << y;
 }
 
 TEST(AssetImagesGeometry, FlashIsBrightInTheMiddle)

@@ -159,7 +159,8 @@ TEST_F(AssetDeathTest, AMissingStartPageEndsInitWithTheBitmapMessage)
             CGame game;
             game.Init();
         },
-        ::testing::ExitedWithCode(1), "^Fehler beim Laden der Bitmap: ImgData/startpage.bmp\nFehler: ");
+        ::testing::ExitedWithCode(1),
+        "^Fehler beim Laden der Bitmap: ImgData/startpage.bmp\nFehler: ");
 }
 
 TEST_F(AssetDeathTest, AMissingWitchSheetEndsInit)
@@ -171,6 +172,7 @@ TEST_F(AssetDeathTest, AMissingWitchSheetEndsInit)
             CGame game;
             game.Init();
         },
-        ::testing::ExitedWithCode(1), "^Fehler beim Laden der Bitmap: ImgData/witchey.bmp\nFehler: ");
+        ::testing::ExitedWithCode(1),
+        "^Fehler beim Laden der Bitmap: ImgData/witchey.bmp\nFehler: ");
 }
 } // namespace

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct WavFile
 {
@@ -34,12 +35,16 @@ struct WavFile
 
     std::size_t Frames() const { return channels > 0 ? samples.size() / channels : 0; }
     double Seconds() const { return static_cast<double>(Frames()) / sampleRate; }
-    std::int16_t At(std::size_t frame, int channel) const { return samples[frame * channels + channel]; }
+    std::int16_t At(std::size_t frame, int channel) const
+    {
+        return samples[frame * channels + channel];
+    }
 };
 
 std::uint32_t U32(const std::vector<unsigned char>& b, std::size_t at)
 {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 std::uint16_t U16(const std::vector<unsigned char>& b, std::size_t at)
@@ -54,7 +59,8 @@ std::string ReadWav(const std::string& path, WavFile& wav)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return "cannot open " + path;
-    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
     if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
         std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
         return "not a RIFF WAVE file";
@@ -63,13 +69,15 @@ std::string ReadWav(const std::string& path, WavFile& wav)
     bool haveFormat = false;
     bool haveData = false;
     std::size_t at = 12;
-    while (at + 8 <= b.size()) {
+    while (at + 8 <= b.size())
+    {
         const std::string id(b.begin() + at, b.begin() + at + 4);
         const std::uint32_t size = U32(b, at + 4);
         const std::size_t body = at + 8;
         if (body + size > b.size())
             return "chunk '" + id + "' runs past the end of the file";
-        if (id == "fmt ") {
+        if (id == "fmt ")
+        {
             if (size < 16)
                 return "fmt chunk too short";
             wav.formatTag = U16(b, body);
@@ -79,7 +87,9 @@ std::string ReadWav(const std::string& path, WavFile& wav)
             wav.blockAlign = U16(b, body + 12);
             wav.bitsPerSample = U16(b, body + 14);
             haveFormat = true;
-        } else if (id == "data") {
+        }
+        else if (id == "data")
+        {
             if (!haveFormat)
                 return "data chunk before fmt chunk";
             if (wav.bitsPerSample != 16)
@@ -123,7 +133,7 @@ double Rms(const WavFile& wav, std::size_t first, std::size_t last)
     return std::sqrt(sum / static_cast<double>((last - first) * wav.channels));
 }
 
-constexpr int kMusicPeakLimit = 11600; // -9 dBFS: the music sits under the effects
+constexpr int kMusicPeakLimit = 11600;  // -9 dBFS: the music sits under the effects
 constexpr int kEffectPeakLimit = 23197; // -3 dBFS
 constexpr int kAudibleFloor = 3277;     // -20 dBFS: quieter than this is a broken render
 
@@ -137,8 +147,14 @@ struct SoundCase
     int peakLimit;
 };
 
-std::string SoundName(const ::testing::TestParamInfo<SoundCase>& info) { return info.param.name; }
-void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.file; }
+std::string SoundName(const ::testing::TestParamInfo<SoundCase>& info)
+{
+    return info.param.name;
+}
+void PrintTo(const SoundCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 const SoundCase kSounds[] = {
     {"music", "Sound/sound.wav", true, 30.0, 60.0, kMusicPeakLimit},
@@ -217,12 +233,15 @@ TEST_P(AssetSoundsMixer, LoadsTheWholeSound)
 {
     WavFile wav;
     ASSERT_EQ(ReadWav(GetParam().file, wav), "");
-    if (GetParam().music) {
+    if (GetParam().music)
+    {
         m_music = Mix_LoadMUS(GetParam().file);
         ASSERT_NE(m_music, nullptr) << Mix_GetError();
         EXPECT_EQ(Mix_GetMusicType(m_music), MUS_WAV);
         EXPECT_NEAR(Mix_MusicDuration(m_music), wav.Seconds(), 0.01);
-    } else {
+    }
+    else
+    {
         m_chunk = Mix_LoadWAV(GetParam().file);
         ASSERT_NE(m_chunk, nullptr) << Mix_GetError();
         // The device format equals the file's, so the chunk holds the file's bytes as they are.
@@ -244,7 +263,8 @@ TEST_P(AssetSoundsEffectEdges, StartsAndEndsSilentWithoutClick)
     const std::size_t fiveMs = 44100 / 200;
     ASSERT_GT(frames, 2 * fiveMs);
     const int peak = Peak(m_wav);
-    for (int channel = 0; channel < m_wav.channels; ++channel) {
+    for (int channel = 0; channel < m_wav.channels; ++channel)
+    {
         SCOPED_TRACE("channel " + std::to_string(channel));
         EXPECT_LE(std::abs(m_wav.At(0, channel)), 32);
         EXPECT_LE(std::abs(m_wav.At(frames - 1, channel)), 32);
@@ -254,8 +274,8 @@ TEST_P(AssetSoundsEffectEdges, StartsAndEndsSilentWithoutClick)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AssetSounds, AssetSoundsEffectEdges, ::testing::ValuesIn(kSounds + 1, std::end(kSounds)),
-                         SoundName);
+INSTANTIATE_TEST_SUITE_P(AssetSounds, AssetSoundsEffectEdges,
+                         ::testing::ValuesIn(kSounds + 1, std::end(kSounds)), SoundName);
 
 class AssetSoundsMusicLoop : public ::testing::Test
 {
@@ -269,7 +289,8 @@ protected:
 TEST_F(AssetSoundsMusicLoop, SeamStepIsAnOrdinaryStep)
 {
     const std::size_t frames = m_wav.Frames();
-    for (int channel = 0; channel < m_wav.channels; ++channel) {
+    for (int channel = 0; channel < m_wav.channels; ++channel)
+    {
         SCOPED_TRACE("channel " + std::to_string(channel));
         std::vector<int> steps;
         steps.reserve(frames);
@@ -341,12 +362,11 @@ protected:
 // One bar whose last note rings on past the end: its tail must come round to the start.
 TEST_F(AssetSoundsTool, WrapsRingingNotesRoundTheLoopAndRendersTheSameTwice)
 {
-    const std::string score = Write("wrap.score",
-                                    "tempo 120\nmeter 4\nbars 1\npeak -10\n"
-                                    "voice lead instrument=marimba\n"
-                                    "  r/3 C4/1 |\n"
-                                    "voice hits instrument=shaker\n"
-                                    "  x/1 r/3 |\n");
+    const std::string score = Write("wrap.score", "tempo 120\nmeter 4\nbars 1\npeak -10\n"
+                                                  "voice lead instrument=marimba\n"
+                                                  "  r/3 C4/1 |\n"
+                                                  "voice hits instrument=shaker\n"
+                                                  "  x/1 r/3 |\n");
     const std::string first = (m_dir / "first.wav").string();
     const std::string second = (m_dir / "second.wav").string();
     std::string output;
@@ -376,10 +396,17 @@ struct BadSource
     const char* message; // part of what the tool must say
 };
 
-std::string BadSourceName(const ::testing::TestParamInfo<BadSource>& info) { return info.param.name; }
-void PrintTo(const BadSource& c, std::ostream* os) { *os << c.kind; }
+std::string BadSourceName(const ::testing::TestParamInfo<BadSource>& info)
+{
+    return info.param.name;
+}
+void PrintTo(const BadSource& c, std::ostream* os)
+{
+    *os << c.kind;
+}
 
-class AssetSoundsToolErrors : public AssetSoundsTool, public ::testing::WithParamInterface<BadSource>
+class AssetSoundsToolErrors : public AssetSoundsTool,
+                              public ::testing::WithParamInterface<BadSource>
 {
 };
 
@@ -393,17 +420,24 @@ TEST_P(AssetSoundsToolErrors, ReportsTheFaultAndFails)
 }
 
 const BadSource kBadSources[] = {
-    {"VoiceShorterThanLoop", "music", "tempo 100\nbars 1\nvoice a instrument=marimba\n C4/1 D4/1 E4/1\n",
+    {"VoiceShorterThanLoop", "music",
+     "tempo 100\nbars 1\nvoice a instrument=marimba\n C4/1 D4/1 E4/1\n",
      "lasts 3.000000 beats, the loop 4.000000"},
-    {"BarLineInsideBar", "music", "tempo 100\nbars 2\nvoice a instrument=marimba\n C4/1 D4/2 | E4/1 F4/4\n",
+    {"BarLineInsideBar", "music",
+     "tempo 100\nbars 2\nvoice a instrument=marimba\n C4/1 D4/2 | E4/1 F4/4\n",
      "bad.src:4: bar line inside a bar"},
-    {"UnknownInstrument", "music", "bars 1\nvoice a instrument=kazoo\n C4/4\n", "unknown instrument 'kazoo'"},
+    {"UnknownInstrument", "music", "bars 1\nvoice a instrument=kazoo\n C4/4\n",
+     "unknown instrument 'kazoo'"},
     {"UnknownPitch", "music", "bars 1\nvoice a instrument=marimba\n H4/4\n", "not a note: 'H4/4'"},
     {"PitchForPercussion", "music", "bars 1\nvoice a instrument=kick\n C4/4\n", "plays percussion"},
-    {"UnclosedGroup", "music", "bars 1\nvoice a instrument=bass\n [ C3/1 C3/1\n", "'[' is never closed"},
-    {"UnknownVoiceSetting", "music", "bars 1\nvoice a instrument=bass volume=2\n C3/4\n", "unknown setting 'volume'"},
-    {"EffectNumberNotANumber", "effect", "length 0.5\ntone at=0 dur=0.4 freq=loud\n", "bad.src:2: 'freq' needs a number"},
-    {"MalformedPartials", "effect", "length 0.5\ntone at=0 dur=0.4 freq=200 partials=1:1\n", "partials must be"},
+    {"UnclosedGroup", "music", "bars 1\nvoice a instrument=bass\n [ C3/1 C3/1\n",
+     "'[' is never closed"},
+    {"UnknownVoiceSetting", "music", "bars 1\nvoice a instrument=bass volume=2\n C3/4\n",
+     "unknown setting 'volume'"},
+    {"EffectNumberNotANumber", "effect", "length 0.5\ntone at=0 dur=0.4 freq=loud\n",
+     "bad.src:2: 'freq' needs a number"},
+    {"MalformedPartials", "effect", "length 0.5\ntone at=0 dur=0.4 freq=200 partials=1:1\n",
+     "partials must be"},
     {"EffectWithoutLength", "effect", "tone at=0 dur=0.4 freq=200\n", "needs 'length'"},
     {"UnknownKind", "noise", "length 0.5\n", "unknown kind 'noise'"},
 };
@@ -414,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(AssetSounds, AssetSoundsToolErrors, ::testing::ValuesIn
 TEST_F(AssetSoundsTool, ReportsAMissingSource)
 {
     std::string output;
-    EXPECT_EQ(Run("effect", (m_dir / "absent.fx").string(), (m_dir / "out.wav").string(), output), 1);
+    EXPECT_EQ(Run("effect", (m_dir / "absent.fx").string(), (m_dir / "out.wav").string(), output),
+              1);
     EXPECT_NE(output.find("cannot open"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(m_dir / "out.wav"));
 }

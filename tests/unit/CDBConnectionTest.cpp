@@ -31,8 +31,7 @@ std::string Report(const std::string& libraryText, const std::string& reason)
 }
 
 // Runs `action` and returns what it wrote to stderr.
-template <typename Action>
-std::string CapturedStderrOf(Action action)
+template <typename Action> std::string CapturedStderrOf(Action action)
 {
     testing::internal::CaptureStderr();
     action();
@@ -74,7 +73,8 @@ public:
         char* error = nullptr;
         sqlite3_exec(
             m_db, sql.c_str(),
-            [](void* out, int, char** row, char**) {
+            [](void* out, int, char** row, char**)
+            {
                 static_cast<std::vector<std::string>*>(out)->push_back(row[0] ? row[0] : "NULL");
                 return 0;
             },
@@ -117,8 +117,8 @@ protected:
     void InsertCleanly(const std::string& name, int score)
     {
         bool stored = false;
-        EXPECT_EQ(CapturedStderrOf([&] { stored = CDBConnection::Get()->InsertScore(name, score); }),
-                  "");
+        EXPECT_EQ(
+            CapturedStderrOf([&] { stored = CDBConnection::Get()->InsertScore(name, score); }), "");
         EXPECT_TRUE(stored) << name;
     }
 
@@ -132,9 +132,10 @@ TEST_F(CDBConnectionTest, OpenCreatesTableAndEmptyTableGivesNoRows)
     EXPECT_TRUE(CDBConnection::Get()->GetHighscores().empty());
 
     CRawDatabase raw(m_path);
-    EXPECT_EQ(raw.Column("select sql from sqlite_master where name = 'scores';"),
-              std::vector<std::string>{
-                  "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0)"});
+    EXPECT_EQ(
+        raw.Column("select sql from sqlite_master where name = 'scores';"),
+        std::vector<std::string>{
+            "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0)"});
 }
 
 TEST_F(CDBConnectionTest, GivesBestThreeInOrderAndKeepsThemAcrossReopen)
@@ -174,10 +175,12 @@ TEST_F(CDBConnectionTest, StoresSanitisedNameThroughBoundParameters)
 
 TEST_F(CDBConnectionTest, WithoutConnectionGivesErrorRowAndStaysSilent)
 {
-    std::string output = CapturedStderrOf([] {
-        EXPECT_EQ(CDBConnection::Get()->GetHighscores(), Rows{kErrorRow});
-        EXPECT_FALSE(CDBConnection::Get()->InsertScore("Anna", 500));
-    });
+    std::string output = CapturedStderrOf(
+        []
+        {
+            EXPECT_EQ(CDBConnection::Get()->GetHighscores(), Rows{kErrorRow});
+            EXPECT_FALSE(CDBConnection::Get()->InsertScore("Anna", 500));
+        });
     EXPECT_EQ(output, "");
 }
 
@@ -247,7 +250,8 @@ TEST_F(CDBConnectionTest, RefusedWritesAreReported)
         // The statement cannot be prepared.
         {"drop table scores;", "no such table: scores"},
         // The statement is prepared but its step fails.
-        {"create trigger refuse before insert on scores begin select raise(abort, 'gesperrt'); end;",
+        {"create trigger refuse before insert on scores begin select raise(abort, 'gesperrt'); "
+         "end;",
          "gesperrt"},
     };
     for (const SCase& c : cases)
@@ -270,7 +274,8 @@ TEST_F(CDBConnectionTest, OverlongLibraryTextIsCutToTheReportBuffer)
     OpenCleanly();
     const std::string longText(2000, 'x');
     ASSERT_EQ(CRawDatabase(m_path).Exec("create trigger refuse before insert on scores begin "
-                                        "select raise(abort, '" + longText + "'); end;"),
+                                        "select raise(abort, '" +
+                                        longText + "'); end;"),
               "");
     const std::string output =
         CapturedStderrOf([] { EXPECT_FALSE(CDBConnection::Get()->InsertScore("Anna", 5)); });
@@ -342,10 +347,12 @@ TEST_F(CDBConnectionTest, InsertWaitsForAnotherWriterAndSucceeds)
 
     constexpr auto kHold = std::chrono::milliseconds(300);
     std::string commitError;
-    std::thread committer([&] {
-        std::this_thread::sleep_for(kHold);
-        commitError = other.Exec("commit;");
-    });
+    std::thread committer(
+        [&]
+        {
+            std::this_thread::sleep_for(kHold);
+            commitError = other.Exec("commit;");
+        });
 
     const auto start = std::chrono::steady_clock::now();
     bool stored = false;

@@ -84,8 +84,8 @@ public:
     }
 
     // mount(2) that records what it mounted; false (and the reason) when refused.
-    bool Mount(const char* source, const std::string& target, const char* type,
-               unsigned long flags, const char* options = nullptr)
+    bool Mount(const char* source, const std::string& target, const char* type, unsigned long flags,
+               const char* options = nullptr)
     {
         if (mount(source, target.c_str(), type, flags, options) != 0)
         {
@@ -124,7 +124,8 @@ public:
         {
             sqlite3_exec(
                 db, "select name, score from scores order by id;",
-                [](void* out, int, char** values, char**) {
+                [](void* out, int, char** values, char**)
+                {
                     static_cast<Rows*>(out)->push_back(std::string(values[0]) + ":" + values[1]);
                     return 0;
                 },
@@ -143,7 +144,8 @@ public:
         {
             sqlite3_exec(
                 db, "pragma integrity_check;",
-                [](void* out, int, char** values, char**) {
+                [](void* out, int, char** values, char**)
+                {
                     *static_cast<std::string*>(out) += values[0];
                     return 0;
                 },
@@ -271,28 +273,29 @@ TEST_P(DatabaseFaultTest, TheGameGoesOnAndKeepsTheEarlierRows)
 
 const SFault kFaults[] = {
     {"ScoreFolderMissing",
-     [](DatabaseFaultTest& test) {
+     [](DatabaseFaultTest& test)
+     {
          std::filesystem::remove_all(test.m_folder);
          return true;
      },
-     Report("unable to open database file", "SQLite Datenbankfehler"), "", kErrorPanel, "",
-     false},
-    {"FileReadOnly",
-     [](DatabaseFaultTest& test) { return test.MountReadOnly(test.DbPath()); }, "",
+     Report("unable to open database file", "SQLite Datenbankfehler"), "", kErrorPanel, "", false},
+    {"FileReadOnly", [](DatabaseFaultTest& test) { return test.MountReadOnly(test.DbPath()); }, "",
      Report("attempt to write a readonly database", "Kann Highscore nicht schreiben"),
      kEarlierPanel, "", true},
     {"FolderReadOnlyFileWritable",
-     [](DatabaseFaultTest& test) {
+     [](DatabaseFaultTest& test)
+     {
          // The folder is read-only, the file inside it stays writable: SQLite cannot
          // create its rollback journal beside the file.
          return test.MountReadOnly(test.m_folder) &&
                 test.Mount(test.DbPath().c_str(), test.DbPath(), nullptr, MS_BIND) &&
                 test.Mount(nullptr, test.DbPath(), nullptr, MS_REMOUNT | MS_BIND);
      },
-     "", Report("unable to open database file", "Kann Highscore nicht schreiben"),
-     kEarlierPanel, "", true},
+     "", Report("unable to open database file", "Kann Highscore nicht schreiben"), kEarlierPanel,
+     "", true},
     {"LockedPastTheBusyTimeout",
-     [](DatabaseFaultTest& test) {
+     [](DatabaseFaultTest& test)
+     {
          // Another game holds the write lock for longer than the 5 s the insert waits.
          return sqlite3_open_v2(test.DbPath().c_str(), &test.m_holder, SQLITE_OPEN_READWRITE,
                                 nullptr) == SQLITE_OK &&
@@ -301,10 +304,10 @@ const SFault kFaults[] = {
                              "values ('Zoe', 100);",
                              nullptr, nullptr, nullptr) == SQLITE_OK;
      },
-     "", Report("database is locked", "Kann Highscore nicht schreiben"), kEarlierPanel, "",
-     true},
+     "", Report("database is locked", "Kann Highscore nicht schreiben"), kEarlierPanel, "", true},
     {"DiskFull",
-     [](DatabaseFaultTest& test) {
+     [](DatabaseFaultTest& test)
+     {
          // The score folder becomes a 64 KiB tmpfs holding the earlier rows and a file
          // that takes the rest of its room.
          if (!test.Mount("tmpfs", test.m_folder, "tmpfs", 0, "size=64k"))
@@ -320,12 +323,11 @@ const SFault kFaults[] = {
          }
          return true;
      },
-     "", Report("database or disk is full", "Kann Highscore nicht schreiben"), kEarlierPanel,
-     "", true},
+     "", Report("database or disk is full", "Kann Highscore nicht schreiben"), kEarlierPanel, "",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, DatabaseFaultTest, testing::ValuesIn(kFaults),
-                         [](const testing::TestParamInfo<SFault>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<SFault>& info)
+                         { return std::string(info.param.name); });
 } // namespace

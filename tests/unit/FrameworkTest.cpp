@@ -54,9 +54,9 @@ TEST(StartButtonInside, BordersAreOutsideAndOnePixelInIsInside)
         int x, y;
         bool inside;
     } cases[] = {
-        {560, 540, false}, {561, 540, true},  {719, 540, true},  {720, 540, false},
-        {600, 522, false}, {600, 523, true},  {600, 569, true},  {600, 570, false},
-        {0, 0, false},
+        {560, 540, false}, {561, 540, true},  {719, 540, true},
+        {720, 540, false}, {600, 522, false}, {600, 523, true},
+        {600, 569, true},  {600, 570, false}, {0, 0, false},
     };
     for (const auto& c : cases)
     {
@@ -102,8 +102,10 @@ TEST_F(CursorTest, MissingBitmapsAreReportedHandFirstAndFailInit)
     std::filesystem::current_path(here);
 
     EXPECT_EQ(result, 3);
-    const auto hand = err.find("Mouse Zeiger Bitmap \"Hand\" konnte nicht geladen werden!\nFehler: ");
-    const auto arrow = err.find("Mouse Zeiger Bitmap \"Pfeil\" konnte nicht geladen werden!\nFehler: ");
+    const auto hand =
+        err.find("Mouse Zeiger Bitmap \"Hand\" konnte nicht geladen werden!\nFehler: ");
+    const auto arrow =
+        err.find("Mouse Zeiger Bitmap \"Pfeil\" konnte nicht geladen werden!\nFehler: ");
     ASSERT_NE(hand, std::string::npos) << err;
     ASSERT_NE(arrow, std::string::npos) << err;
     EXPECT_LT(hand, arrow);
@@ -117,9 +119,11 @@ TEST_F(CursorTest, CursorsThatCannotBeMadeAreReportedForBoth)
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 4);
     EXPECT_NE(err.find("Mouse Zeiger \"Hand\" konnte nicht erstellt werden!\nFehler: "),
-              std::string::npos) << err;
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("Mouse Zeiger \"Pfeil\" konnte nicht erstellt werden!\nFehler: "),
-              std::string::npos) << err;
+              std::string::npos)
+        << err;
     // The bitmaps were loaded and keyed; Quit frees them.
     EXPECT_NE(CFramework::Get()->m_handCursorImage, nullptr);
     EXPECT_NE(CFramework::Get()->m_arrowCursorImage, nullptr);

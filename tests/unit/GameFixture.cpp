@@ -146,7 +146,8 @@ std::vector<std::string> GameFixture::StoredRows() const
     }
     sqlite3_exec(
         db, "select name, score from scores order by id;",
-        [](void* out, int, char** values, char**) {
+        [](void* out, int, char** values, char**)
+        {
             static_cast<std::vector<std::string>*>(out)->push_back(std::string(values[0]) + ":" +
                                                                    values[1]);
             return 0;
@@ -167,8 +168,8 @@ namespace
 // Fills a rectangle of a surface, decoding a run-length encoded one for the time of the fill.
 void FillLocked(SDL_Surface* surface, SDL_Rect* where, Uint32 rgb)
 {
-    const Uint32 colour = SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
-                                     rgb & 0xFF);
+    const Uint32 colour =
+        SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     ASSERT_EQ(SDL_LockSurface(surface), 0) << SDL_GetError();
     const int filled = SDL_FillRect(surface, where, colour);
     SDL_UnlockSurface(surface);

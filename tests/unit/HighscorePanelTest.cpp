@@ -47,7 +47,8 @@ protected:
             for (int y = top; y < bottom; ++y)
             {
                 const auto* a = static_cast<const Uint8*>(bare->pixels) + y * bare->pitch + x * bpp;
-                const auto* b = static_cast<const Uint8*>(built->pixels) + y * built->pitch + x * bpp;
+                const auto* b =
+                    static_cast<const Uint8*>(built->pixels) + y * built->pitch + x * bpp;
                 if (std::memcmp(a, b, static_cast<size_t>(bpp)) != 0)
                 {
                     first = x;

@@ -34,13 +34,12 @@ protected:
 
 TEST_F(InputTest, DigitKeysOfTheTopRowAndTheKeypadTypeTheAnswer)
 {
-    const SDL_Scancode keys[] = {SDL_SCANCODE_1,    SDL_SCANCODE_2,    SDL_SCANCODE_3,
-                                 SDL_SCANCODE_4,    SDL_SCANCODE_5,    SDL_SCANCODE_6,
-                                 SDL_SCANCODE_7,    SDL_SCANCODE_8,    SDL_SCANCODE_9,
-                                 SDL_SCANCODE_0,    SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2,
-                                 SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_4, SDL_SCANCODE_KP_5,
-                                 SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_8,
-                                 SDL_SCANCODE_KP_9, SDL_SCANCODE_KP_0};
+    const SDL_Scancode keys[] = {
+        SDL_SCANCODE_1,    SDL_SCANCODE_2,    SDL_SCANCODE_3,    SDL_SCANCODE_4,
+        SDL_SCANCODE_5,    SDL_SCANCODE_6,    SDL_SCANCODE_7,    SDL_SCANCODE_8,
+        SDL_SCANCODE_9,    SDL_SCANCODE_0,    SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2,
+        SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_4, SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6,
+        SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_9, SDL_SCANCODE_KP_0};
     for (const SDL_Scancode key : keys)
     {
         Press(key);

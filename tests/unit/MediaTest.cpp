@@ -94,7 +94,10 @@ protected:
         SDL_FreeSurface(m_target);
     }
 
-    static Uint32 Colour(int frame) { return 0xFF000000u | static_cast<Uint32>(frame + 1) * 0x202020u; }
+    static Uint32 Colour(int frame)
+    {
+        return 0xFF000000u | static_cast<Uint32>(frame + 1) * 0x202020u;
+    }
     Uint32 TargetPixel(int x, int y) const
     {
         return static_cast<const Uint32*>(m_target->pixels)[y * m_target->pitch / 4 + x];
@@ -155,7 +158,8 @@ TEST_F(SpriteTest, OnlyAnOpaquePictureOverTheWholeTargetCoversIt)
     tree.m_target = screen;
     tree.Load("ImgData/baum.bmp");
     EXPECT_TRUE(tree.CoversTarget());
-    for (const SDL_Rect moved : {SDL_Rect{1, 0, 0, 0}, SDL_Rect{0, -1, 0, 0}, SDL_Rect{-3, 2, 0, 0}})
+    for (const SDL_Rect moved :
+         {SDL_Rect{1, 0, 0, 0}, SDL_Rect{0, -1, 0, 0}, SDL_Rect{-3, 2, 0, 0}})
     {
         tree.m_dest = moved;
         EXPECT_FALSE(tree.CoversTarget()) << moved.x << ", " << moved.y;
@@ -193,9 +197,9 @@ TEST_F(SpriteTest, AnOpaquePictureIsCopiedAndClippedLikeSDLsBlit)
     ASSERT_EQ(tree.m_surface->format->format, m_target->format->format);
     SDL_Surface* bySdl = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(bySdl, nullptr);
-    for (const SDL_Rect place : {SDL_Rect{0, 0, 0, 0}, SDL_Rect{-390, -280, 0, 0},
-                                 SDL_Rect{25, 31, 0, 0}, SDL_Rect{-800, -5, 0, 0},
-                                 SDL_Rect{41, -700, 0, 0}})
+    for (const SDL_Rect place :
+         {SDL_Rect{0, 0, 0, 0}, SDL_Rect{-390, -280, 0, 0}, SDL_Rect{25, 31, 0, 0},
+          SDL_Rect{-800, -5, 0, 0}, SDL_Rect{41, -700, 0, 0}})
     {
         SCOPED_TRACE(std::to_string(place.x) + ", " + std::to_string(place.y));
         SDL_FillRect(m_target, nullptr, 0x11223344u);
@@ -241,15 +245,18 @@ TEST_F(MediaDeathTest, ASheetNarrowerThanOneFrameIsRefused)
             CSprite sprite;
             sprite.LoadSheet("ImgData/flashbgr.bmp", 2, 64, 64);
         },
-        ::testing::ExitedWithCode(1), "^Fehler beim Laden der Bitmap: ImgData/flashbgr.bmp\nFehler: ");
+        ::testing::ExitedWithCode(1),
+        "^Fehler beim Laden der Bitmap: ImgData/flashbgr.bmp\nFehler: ");
 }
 
 TEST_F(MediaDeathTest, AMissingSoundEndsTheProgramNamingTheFile)
 {
     EXPECT_EXIT(CMySound::Get()->Load("Sound/fehlt.wav", CMySound::ST_BOING),
-                ::testing::ExitedWithCode(1), "^Konnte Sound-Datei nicht laden!\nFehler: Sound/fehlt.wav\n");
+                ::testing::ExitedWithCode(1),
+                "^Konnte Sound-Datei nicht laden!\nFehler: Sound/fehlt.wav\n");
     EXPECT_EXIT(CMySound::Get()->Load("Sound/fehlt.wav", CMySound::ST_MUSIC),
-                ::testing::ExitedWithCode(1), "^Konnte Sound-Datei nicht laden!\nFehler: Sound/fehlt.wav\n");
+                ::testing::ExitedWithCode(1),
+                "^Konnte Sound-Datei nicht laden!\nFehler: Sound/fehlt.wav\n");
 }
 
 TEST_F(MediaDeathTest, AMissingFontEndsTheProgram)

@@ -87,10 +87,13 @@ protected:
         GameFixture::SetUp();
         for (const SpriteAsset& asset : kSpriteAssets)
         {
-            m_plain.push_back({m_game.*asset.field, LoadPlain(asset.file, asset.keyed, asset.alpha)});
+            m_plain.push_back(
+                {m_game.*asset.field, LoadPlain(asset.file, asset.keyed, asset.alpha)});
         }
-        m_plain.push_back({m_game.m_witch->m_witchSprite, LoadPlain("ImgData/witchey.bmp", true, 0)});
-        m_plain.push_back({m_game.m_witch->m_flashSprite, LoadPlain("ImgData/flashbgr.bmp", true, 146)});
+        m_plain.push_back(
+            {m_game.m_witch->m_witchSprite, LoadPlain("ImgData/witchey.bmp", true, 0)});
+        m_plain.push_back(
+            {m_game.m_witch->m_flashSprite, LoadPlain("ImgData/flashbgr.bmp", true, 146)});
         FrameScenes::StoreHighscores();
     }
     void TearDown() override
@@ -196,9 +199,9 @@ std::vector<Uint8> WindowBytes()
 {
     std::vector<Uint8> bytes(static_cast<std::size_t>(CFramework::kScreenWidth) * 4 *
                              CFramework::kScreenHeight);
-    const int read = SDL_RenderReadPixels(CFramework::Get()->m_renderer, nullptr,
-                                          SDL_PIXELFORMAT_RGB888, bytes.data(),
-                                          CFramework::kScreenWidth * 4);
+    const int read =
+        SDL_RenderReadPixels(CFramework::Get()->m_renderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                             bytes.data(), CFramework::kScreenWidth * 4);
     EXPECT_EQ(read, 0) << SDL_GetError();
     // The unused byte of each pixel says nothing about the picture.
     for (std::size_t i = 3; i < bytes.size(); i += 4)
@@ -226,8 +229,8 @@ int TranslucentScreenPixels()
     int count = 0;
     for (int y = 0; y < screen->h; ++y)
     {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) +
-                                                          y * screen->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(screen->pixels) + y * screen->pitch);
         for (int x = 0; x < screen->w; ++x)
         {
             count += (row[x] >> 24) != 255 ? 1 : 0;
@@ -251,11 +254,13 @@ TEST_F(PixelIdentityTest, TheWindowShowsWhatAnArgbTextureOfTheScreenShowed)
                                           SDL_TEXTUREACCESS_STREAMING, w, h);
     ASSERT_NE(argb, nullptr) << SDL_GetError();
 
-    auto expectSameWindow = [argb, framework](const std::string& scene) {
+    auto expectSameWindow = [argb, framework](const std::string& scene)
+    {
         SCOPED_TRACE(scene);
         framework->Present();
         const std::vector<Uint8> shown = WindowBytes();
-        EXPECT_EQ(Difference(shown, PresentedThroughArgbTexture(argb), CFramework::kScreenWidth * 4), "");
+        EXPECT_EQ(
+            Difference(shown, PresentedThroughArgbTexture(argb), CFramework::kScreenWidth * 4), "");
     };
     FrameScenes::BuildPlay(m_game);
     FrameScenes::Settle(m_game);
@@ -273,7 +278,8 @@ TEST_F(PixelIdentityTest, TheWindowShowsWhatAnArgbTextureOfTheScreenShowed)
     std::minstd_rand random(7);
     for (int y = 0; y < screen->h; ++y)
     {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
         for (int x = 0; x < screen->w; ++x)
         {
             const Uint32 colour = static_cast<Uint32>(random()) & 0xFFFFFFu;
@@ -310,7 +316,8 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Widths, TranslucentSpriteTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("EightAtATime") : std::string("FourAtATime");
+                             return info.param ? std::string("EightAtATime")
+                                               : std::string("FourAtATime");
                          });
 
 TEST_P(TranslucentSpriteTest, BlendsEveryColourPairLikeSDL)
@@ -325,10 +332,10 @@ TEST_P(TranslucentSpriteTest, BlendsEveryColourPairLikeSDL)
         for (int x = 0; x < 256; ++x)
         {
             const bool key = (x + y) % 37 == 0;
-            const Uint32 colour = key ? SDL_MapRGB(grid->format, 255, 0, 255)
-                                      : SDL_MapRGB(grid->format, static_cast<Uint8>(x),
-                                                   static_cast<Uint8>(y),
-                                                   static_cast<Uint8>(7 * x + y));
+            const Uint32 colour =
+                key ? SDL_MapRGB(grid->format, 255, 0, 255)
+                    : SDL_MapRGB(grid->format, static_cast<Uint8>(x), static_cast<Uint8>(y),
+                                 static_cast<Uint8>(7 * x + y));
             std::memcpy(static_cast<Uint8*>(grid->pixels) + y * grid->pitch + 3 * x, &colour, 3);
         }
     }
@@ -337,10 +344,12 @@ TEST_P(TranslucentSpriteTest, BlendsEveryColourPairLikeSDL)
 
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 300, 300, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(target, nullptr);
-    auto paint = [target](Uint32 alpha) {
+    auto paint = [target](Uint32 alpha)
+    {
         for (int y = 0; y < target->h; ++y)
         {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch);
+            auto* row =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch);
             for (int x = 0; x < target->w; ++x)
             {
                 // The destination's channels run against the source's: (y, x, 255 - x + y).
@@ -365,7 +374,8 @@ TEST_P(TranslucentSpriteTest, BlendsEveryColourPairLikeSDL)
         ASSERT_NE(plain, nullptr);
         for (const Uint32 destinationAlpha : {255u, 254u, 253u, 128u, 0u})
         {
-            for (const Place place : {Place{0, 0}, Place{-10, -20}, Place{100, 90}, Place{290, 295}})
+            for (const Place place :
+                 {Place{0, 0}, Place{-10, -20}, Place{100, 90}, Place{290, 295}})
             {
                 SCOPED_TRACE("alpha " + std::to_string(alpha) + ", destination alpha " +
                              std::to_string(destinationAlpha) + ", at " + std::to_string(place.x) +

@@ -38,12 +38,12 @@ unsigned long EnvNumber(const char* name, unsigned long fallback)
 
 // The keys that matter to the game, drawn more often than the rest of the keyboard.
 constexpr SDL_Scancode kGameKeys[] = {
-    SDL_SCANCODE_0,    SDL_SCANCODE_1,    SDL_SCANCODE_2,         SDL_SCANCODE_3,
-    SDL_SCANCODE_4,    SDL_SCANCODE_5,    SDL_SCANCODE_6,         SDL_SCANCODE_7,
-    SDL_SCANCODE_8,    SDL_SCANCODE_9,    SDL_SCANCODE_KP_0,      SDL_SCANCODE_KP_5,
-    SDL_SCANCODE_KP_9, SDL_SCANCODE_SPACE, SDL_SCANCODE_SPACE,    SDL_SCANCODE_RETURN,
-    SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_F5, SDL_SCANCODE_F9,     SDL_SCANCODE_F10,
-    SDL_SCANCODE_F11,  SDL_SCANCODE_F12};
+    SDL_SCANCODE_0,         SDL_SCANCODE_1,     SDL_SCANCODE_2,     SDL_SCANCODE_3,
+    SDL_SCANCODE_4,         SDL_SCANCODE_5,     SDL_SCANCODE_6,     SDL_SCANCODE_7,
+    SDL_SCANCODE_8,         SDL_SCANCODE_9,     SDL_SCANCODE_KP_0,  SDL_SCANCODE_KP_5,
+    SDL_SCANCODE_KP_9,      SDL_SCANCODE_SPACE, SDL_SCANCODE_SPACE, SDL_SCANCODE_RETURN,
+    SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_F5,    SDL_SCANCODE_F9,    SDL_SCANCODE_F10,
+    SDL_SCANCODE_F11,       SDL_SCANCODE_F12};
 // Keys that leave the play screen or freeze it, drawn rarely so that games can end.
 constexpr SDL_Scancode kRareKeys[] = {SDL_SCANCODE_F1, SDL_SCANCODE_F2, SDL_SCANCODE_ESCAPE};
 
@@ -203,10 +203,7 @@ protected:
         return text;
     }
 
-    int Pick(unsigned long bound)
-    {
-        return static_cast<int>(m_random() % bound);
-    }
+    int Pick(unsigned long bound) { return static_cast<int>(m_random() % bound); }
 
     // Every invariant of the game record that must hold between two frames; empty when all do.
     std::string BrokenInvariant() const
@@ -264,8 +261,8 @@ protected:
         m_game.Reset(false);
         m_game.m_state = GS_START;
         m_game.m_helpVisible = false;
-        for (SDL_Surface** text : {&m_game.m_scoreText, &m_game.m_nameText,
-                                   &m_game.m_highscorePanel})
+        for (SDL_Surface** text :
+             {&m_game.m_scoreText, &m_game.m_nameText, &m_game.m_highscorePanel})
         {
             SDL_FreeSurface(*text);
             *text = nullptr;
@@ -306,11 +303,11 @@ protected:
 // suite can run them side by side.
 TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
 {
-    const unsigned long seed =
-        EnvNumber("QUORBEL_RANDOM_SEED", std::random_device{}()) + static_cast<unsigned>(GetParam());
+    const unsigned long seed = EnvNumber("QUORBEL_RANDOM_SEED", std::random_device{}()) +
+                               static_cast<unsigned>(GetParam());
     const unsigned long frames = EnvNumber("QUORBEL_RANDOM_FRAMES", 5000);
-    std::cout << "[ seed     ] QUORBEL_RANDOM_SEED=" << seed - GetParam()
-              << " --gtest_filter=*/" << GetParam() << " (" << frames << " frames)\n";
+    std::cout << "[ seed     ] QUORBEL_RANDOM_SEED=" << seed - GetParam() << " --gtest_filter=*/"
+              << GetParam() << " (" << frames << " frames)\n";
     RecordProperty("seed", std::to_string(seed));
     m_random.seed(seed);
     std::srand(static_cast<unsigned>(seed));
@@ -359,8 +356,8 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
 
     std::cout << "[ figures  ] " << frames << " frames, " << playingFrames << " playing, "
               << gamesOver << " games over, " << escapes << " escapes, at most " << mostApples
-              << " apples and " << mostEffects << " effects, SDL allocations " << allocationsBefore << " -> " << allocationsAfter
-              << "\n";
+              << " apples and " << mostEffects << " effects, SDL allocations " << allocationsBefore
+              << " -> " << allocationsAfter << "\n";
     // The run must really have played: games ended by the horses. Runs of 5,000 frames
     // have ended between 4 and 11 games (the game's own generator follows the clock, so
     // even a repeated seed varies); two is well inside that.

@@ -22,15 +22,17 @@ std::string Repeat(char c, std::size_t count)
 TEST(ScoreTextTest, SanitizeNameKeepsOnlyAsciiLettersDigitsAndSpaces)
 {
     const STextCase cases[] = {
-        {"M\xC3\xBCller", "Mller"},              // both bytes of the umlaut go
+        {"M\xC3\xBCller", "Mller"}, // both bytes of the umlaut go
         {"O'Brien", "OBrien"},
         {"Anna 2", "Anna 2"},
         {"AZaz09 ", "AZaz09 "},
         {"!!!", "noname"},
         {"\"`;-.,/@[{~", "noname"},
         {"\xC3\xA4\xC3\xB6\xC3\xBC", "noname"}, // only umlauts
-        {"A\tB\nC\rD\x7F" "E\x1B", "ABCDE"},    // control characters, DEL
-        {std::string("A\0B", 3), "AB"},          // an embedded NUL byte
+        {"A\tB\nC\rD\x7F"
+         "E\x1B",
+         "ABCDE"},                      // control characters, DEL
+        {std::string("A\0B", 3), "AB"}, // an embedded NUL byte
         {"\xFF\x80Z", "Z"},
         {"", "noname"},
     };
@@ -65,9 +67,9 @@ TEST(ScoreTextTest, EraseLastCharacterRemovesWholeUtf8Characters)
 {
     const STextCase cases[] = {
         {"Anna", "Ann"},
-        {"M\xC3\xBC", "M"},              // 2-byte umlaut
-        {"a\xE2\x82\xAC", "a"},          // 3-byte euro sign
-        {"a\xF0\x9F\x98\x80", "a"},      // 4-byte emoji
+        {"M\xC3\xBC", "M"},               // 2-byte umlaut
+        {"a\xE2\x82\xAC", "a"},           // 3-byte euro sign
+        {"a\xF0\x9F\x98\x80", "a"},       // 4-byte emoji
         {"\xC3\xA4\xC3\xB6", "\xC3\xA4"}, // only the last of two umlauts
         {"x", ""},
     };
@@ -82,13 +84,13 @@ TEST(ScoreTextTest, EraseLastCharacterRemovesWholeUtf8Characters)
 TEST(ScoreTextTest, EraseLastCharacterOnInvalidBytesRemovesLittleAndStaysInBounds)
 {
     const STextCase cases[] = {
-        {"\x80", ""},                       // a lone continuation byte
+        {"\x80", ""},                                 // a lone continuation byte
         {"\x80\x80\x80\x80\x80", "\x80\x80\x80\x80"}, // a run with no lead byte at all
-        {"ab\x80\x80", "ab\x80"},           // continuation bytes after ASCII
-        {"a\xC3", "a"},                     // a stray lead byte
-        {"a\xE2\x82", "a"},                 // a character cut short goes whole
-        {"a\xC3\xA9\xA9", "a\xC3\xA9"},     // more continuation bytes than announced
-        {"a\xFF\x80", "a\xFF"},             // 0xFF leads nothing
+        {"ab\x80\x80", "ab\x80"},                     // continuation bytes after ASCII
+        {"a\xC3", "a"},                               // a stray lead byte
+        {"a\xE2\x82", "a"},                           // a character cut short goes whole
+        {"a\xC3\xA9\xA9", "a\xC3\xA9"},               // more continuation bytes than announced
+        {"a\xFF\x80", "a\xFF"},                       // 0xFF leads nothing
         {"a\xF0\x80\x80\x80\x80", "a\xF0\x80\x80\x80"},
     };
     for (const STextCase& c : cases)

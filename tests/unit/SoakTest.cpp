@@ -65,7 +65,7 @@ long ResidentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-constexpr Uint32 kFrameMs = 100;         // 0.1 s a frame: apples move 2 pixels
+constexpr Uint32 kFrameMs = 100; // 0.1 s a frame: apples move 2 pixels
 constexpr float kShortestInterval = 0.5f;
 
 class SoakTest : public GameFixture
@@ -136,7 +136,8 @@ TEST_F(SoakTest, LongPlayAtTheShortestIntervalKeepsMemoryAndListsBounded)
     // An apple lives from its spawn above the screen until it passes the bottom.
     const std::size_t appleBound =
         static_cast<std::size_t>((CApple::kBottom + 60.0f) / CApple::kFallSpeed /
-                                 kShortestInterval) + 2;
+                                 kShortestInterval) +
+        2;
     long heapAfterFirstMinute = 0;
     long residentAfterFirstMinute = 0;
     long storedAnswers = 0;
@@ -145,8 +146,8 @@ TEST_F(SoakTest, LongPlayAtTheShortestIntervalKeepsMemoryAndListsBounded)
     for (long frame = 1; frame <= frames; ++frame)
     {
         g_ticks += kFrameMs;
-        if (frame % 20 == 0 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT,
-                                              SDL_LASTEVENT) == 0)
+        if (frame % 20 == 0 &&
+            SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0)
         {
             AnswerLowestApple(); // every two seconds
         }
@@ -176,9 +177,9 @@ TEST_F(SoakTest, LongPlayAtTheShortestIntervalKeepsMemoryAndListsBounded)
     const long residentAtEnd = ResidentKiB();
 
     std::cout << "[ figures  ] " << minutes << " simulated minutes in " << frames
-              << " frames; at most " << mostApples << " apples and " << mostEffects
-              << " effects; " << storedAnswers << " answers scored; heap " << heapAfterFirstMinute
-              << " -> " << heapAtEnd << " bytes; resident " << residentAfterFirstMinute << " -> "
+              << " frames; at most " << mostApples << " apples and " << mostEffects << " effects; "
+              << storedAnswers << " answers scored; heap " << heapAfterFirstMinute << " -> "
+              << heapAtEnd << " bytes; resident " << residentAfterFirstMinute << " -> "
               << residentAtEnd << " KiB\n";
     RecordProperty("heap_after_first_minute", std::to_string(heapAfterFirstMinute));
     RecordProperty("heap_at_end", std::to_string(heapAtEnd));

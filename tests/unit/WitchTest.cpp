@@ -106,8 +106,8 @@ TEST_F(WitchTest, BlinkDelayOutsideOneToSixIsPutBackOnTheNextAnimate)
     {
         float delay;
         float expected;
-    } cases[] = {{0.5f, 3.5f}, {1.0f, 3.5f}, {1.5f, 1.5f}, {5.5f, 5.5f}, {6.0f, 3.5f},
-                 {6.5f, 3.5f}};
+    } cases[] = {{0.5f, 3.5f}, {1.0f, 3.5f}, {1.5f, 1.5f},
+                 {5.5f, 5.5f}, {6.0f, 3.5f}, {6.5f, 3.5f}};
     for (const auto& c : cases)
     {
         // During a strike, so that no blink takes a step of the walk.
@@ -137,9 +137,9 @@ public:
 
     LineSurface() : m_buffer(static_cast<size_t>(kStride) * (kHeight + 2 * kGuardRows), 0u)
     {
-        m_surface = SDL_CreateRGBSurfaceFrom(&m_buffer[kStride * kGuardRows], kWidth, kHeight,
-                                             32, kStride * 4, 0x00FF0000, 0x0000FF00,
-                                             0x000000FF, 0xFF000000);
+        m_surface =
+            SDL_CreateRGBSurfaceFrom(&m_buffer[kStride * kGuardRows], kWidth, kHeight, 32,
+                                     kStride * 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
     }
     ~LineSurface() { SDL_FreeSurface(m_surface); }
     LineSurface(const LineSurface&) = delete;
@@ -253,11 +253,11 @@ TEST(DrawLineTest, LinesPartlyOffTheSurfaceDrawOnlyTheirOnScreenPart)
         int onScreen;
         int edgeX, edgeY; // an on-screen pixel next to where the line leaves
     } cases[] = {
-        {-20.0f, 100.0f, 20.0f, 100.0f, 20, 0, 100},     // off the left
-        {790.0f, 50.0f, 830.0f, 50.0f, 10, 799, 50},     // off the right into the padding
-        {700.0f, 590.0f, 700.0f, 640.0f, 10, 700, 599},  // off the bottom
-        {382.0f, -28.0f, 378.0f, 322.0f, 322, 382, 0},   // to an apple above the top edge
-        {-100.0f, -50.0f, 900.0f, 650.0f, 800, -1, 0},   // across the whole width
+        {-20.0f, 100.0f, 20.0f, 100.0f, 20, 0, 100},    // off the left
+        {790.0f, 50.0f, 830.0f, 50.0f, 10, 799, 50},    // off the right into the padding
+        {700.0f, 590.0f, 700.0f, 640.0f, 10, 700, 599}, // off the bottom
+        {382.0f, -28.0f, 378.0f, 322.0f, 322, 382, 0},  // to an apple above the top edge
+        {-100.0f, -50.0f, 900.0f, 650.0f, 800, -1, 0},  // across the whole width
     };
     for (const auto& c : cases)
     {

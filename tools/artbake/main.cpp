@@ -150,7 +150,8 @@ void FinishOpaque(const std::vector<std::uint8_t>& rgba, const unsigned char bac
         const std::uint8_t* p = &rgba[std::size_t(i) * 4];
         std::uint8_t* out = &frame.rgb[std::size_t(i) * 3];
         for (int c = 0; c < 3; ++c)
-            out[c] = static_cast<std::uint8_t>((p[c] * p[3] + background[c] * (255 - p[3]) + 127) / 255);
+            out[c] =
+                static_cast<std::uint8_t>((p[c] * p[3] + background[c] * (255 - p[3]) + 127) / 255);
         if (out[0] == 255 && out[1] == 0 && out[2] == 255)
             out[2] = 250;
         frame.keyed[i] = 0;
@@ -185,8 +186,8 @@ void Paste(const Picture& from, Picture& to, int left, int top)
 
 bool SaveBmp(const Picture& picture, const std::string& path, std::string& error)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 24,
-                                                          SDL_PIXELFORMAT_BGR24);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 24, SDL_PIXELFORMAT_BGR24);
     if (!surface)
     {
         error = std::string("cannot create surface: ") + SDL_GetError();
@@ -248,15 +249,16 @@ bool BakeAsset(const AssetSpec& spec, const std::string& sourceDir, const std::s
             return false;
         }
         std::vector<std::uint8_t> rgba;
-        if (!RenderSvg(rsvg, base + ".svg", base + ".png", spec.frameWidth, spec.frameHeight,
-                       rgba, error))
+        if (!RenderSvg(rsvg, base + ".svg", base + ".png", spec.frameWidth, spec.frameHeight, rgba,
+                       error))
             return false;
         Picture frame(spec.frameWidth, spec.frameHeight, kKey, spec.keyed);
         if (spec.keyed)
         {
             const int nudged = FinishKeyed(rgba, frame);
             if (nudged > 0)
-                std::fprintf(stderr, "artbake: warning: %s frame %d: %d near-magenta pixels nudged\n",
+                std::fprintf(stderr,
+                             "artbake: warning: %s frame %d: %d near-magenta pixels nudged\n",
                              spec.output.c_str(), f, nudged);
         }
         else
@@ -310,7 +312,8 @@ bool WriteContactSheet(const std::vector<Baked>& all, const std::string& rsvg,
             item.frames.push_back(large ? Half(frame) : frame);
         item.cellW = item.frames[0].width;
         item.cellH = item.frames[0].height;
-        item.perRow = std::max(1, std::min<int>(item.frames.size(), (kMaxWidth + kGap) / (item.cellW + kGap)));
+        item.perRow = std::max(
+            1, std::min<int>(item.frames.size(), (kMaxWidth + kGap) / (item.cellW + kGap)));
         const int rows = (int(item.frames.size()) + item.perRow - 1) / item.perRow;
         item.w = std::max(220, item.perRow * (item.cellW + kGap) - kGap);
         item.h = kLabel + rows * (item.cellH + kGap) - kGap;
@@ -342,7 +345,8 @@ bool WriteContactSheet(const std::vector<Baked>& all, const std::string& rsvg,
         const std::string svg =
             "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(item.w) +
             "' height='18'><text x='0' y='14' font-family='FreeSans' font-weight='bold' "
-            "font-size='13' fill='#ffffff'>" + item.label + "</text></svg>";
+            "font-size='13' fill='#ffffff'>" +
+            item.label + "</text></svg>";
         std::vector<std::uint8_t> rgba;
         if (!WriteTextFile(svgPath, svg) ||
             !RenderSvg(rsvg, svgPath, workDir + "/contact_label.png", item.w, 18, rgba, error))
@@ -363,8 +367,8 @@ bool WriteContactSheet(const std::vector<Baked>& all, const std::string& rsvg,
                   item.y + kLabel + int(f / item.perRow) * (item.cellH + kGap));
         }
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, sheet.width, sheet.height, 24,
-                                                          SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, sheet.width, sheet.height, 24, SDL_PIXELFORMAT_RGB24);
     if (!surface)
     {
         error = std::string("cannot create surface: ") + SDL_GetError();
@@ -390,8 +394,8 @@ int main(int argc, char** argv)
                              "<rsvg-convert> [<contact-sheet.png>]\n");
         return 2;
     }
-    const std::string manifest = argv[1], sourceDir = argv[2], outDir = argv[3],
-                      workDir = argv[4], rsvg = argv[5];
+    const std::string manifest = argv[1], sourceDir = argv[2], outDir = argv[3], workDir = argv[4],
+                      rsvg = argv[5];
     std::string error;
     std::vector<AssetSpec> assets;
     if (!ReadManifest(manifest, assets, error) || !MakeDir(outDir, error) ||
@@ -406,8 +410,8 @@ int main(int argc, char** argv)
         Baked baked;
         if (!BakeAsset(spec, sourceDir, outDir, workDir, rsvg, baked, error))
         {
-            std::fprintf(stderr, "artbake: error: %s (manifest line %d): %s\n",
-                         spec.output.c_str(), spec.line, error.c_str());
+            std::fprintf(stderr, "artbake: error: %s (manifest line %d): %s\n", spec.output.c_str(),
+                         spec.line, error.c_str());
             return 1;
         }
         all.push_back(std::move(baked));

@@ -5,7 +5,8 @@
 #include <cctype>
 #include <cmath>
 
-namespace synth {
+namespace synth
+{
 
 Noise::Noise(std::uint32_t seed) : m_state(seed == 0 ? 0x9E3779B9u : seed) {}
 
@@ -32,10 +33,13 @@ bool ParsePitch(const std::string& text, int& midi)
         return false;
     int semitone = kSteps[letter - 'A'];
     std::size_t pos = 1;
-    if (text[pos] == '#') {
+    if (text[pos] == '#')
+    {
         ++semitone;
         ++pos;
-    } else if (text[pos] == 'b') {
+    }
+    else if (text[pos] == 'b')
+    {
         --semitone;
         ++pos;
     }
@@ -60,8 +64,7 @@ double FadeIn(double t, double length)
     return 0.5 - 0.5 * std::cos(kPi * t / length);
 }
 
-LowPass::LowPass(double cutoffHz)
-    : m_coefficient(1.0 - std::exp(-kTwoPi * cutoffHz / kSampleRate))
+LowPass::LowPass(double cutoffHz) : m_coefficient(1.0 - std::exp(-kTwoPi * cutoffHz / kSampleRate))
 {
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace synth {
+namespace synth
+{
 
 constexpr int kSampleRate = 44100;
 constexpr double kPi = 3.14159265358979323846;

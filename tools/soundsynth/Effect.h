@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-namespace synth {
+namespace synth
+{
 
 struct EffectPartial
 {

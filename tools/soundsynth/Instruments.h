@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace synth {
+namespace synth
+{
 
 enum class Instrument
 {

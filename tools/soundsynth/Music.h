@@ -20,12 +20,13 @@
 #include <string>
 #include <vector>
 
-namespace synth {
+namespace synth
+{
 
 struct ScoreNote
 {
-    double beat = 0.0;       // onset, in beats from the start of the loop
-    double beats = 0.0;      // length
+    double beat = 0.0;        // onset, in beats from the start of the loop
+    double beats = 0.0;       // length
     std::vector<int> pitches; // MIDI numbers; empty for a percussion hit
     double velocity = 1.0;
 };

@@ -7,19 +7,22 @@
 #include <fstream>
 #include <sstream>
 
-namespace synth {
+namespace synth
+{
 
 bool ReadSource(const std::string& path, std::vector<SourceLine>& lines, std::string& error)
 {
     std::ifstream file(path);
-    if (!file) {
+    if (!file)
+    {
         error = "cannot open " + path;
         return false;
     }
     lines.clear();
     std::string text;
     int number = 0;
-    while (std::getline(file, text)) {
+    while (std::getline(file, text))
+    {
         ++number;
         const std::size_t hash = text.find('#');
         if (hash != std::string::npos)
@@ -33,7 +36,8 @@ bool ReadSource(const std::string& path, std::vector<SourceLine>& lines, std::st
         if (!line.words.empty())
             lines.push_back(line);
     }
-    if (file.bad()) {
+    if (file.bad())
+    {
         error = "cannot read " + path;
         return false;
     }
@@ -60,14 +64,17 @@ std::string Where(const std::string& path, int line)
 
 bool KeyValues::Parse(const std::vector<std::string>& words, std::size_t first, std::string& error)
 {
-    for (std::size_t i = first; i < words.size(); ++i) {
+    for (std::size_t i = first; i < words.size(); ++i)
+    {
         const std::size_t eq = words[i].find('=');
-        if (eq == std::string::npos || eq == 0 || eq + 1 == words[i].size()) {
+        if (eq == std::string::npos || eq == 0 || eq + 1 == words[i].size())
+        {
             error = "expected key=value, got '" + words[i] + "'";
             return false;
         }
         const std::string key = words[i].substr(0, eq);
-        if (m_values.count(key) != 0) {
+        if (m_values.count(key) != 0)
+        {
             error = "'" + key + "' given twice";
             return false;
         }
@@ -80,12 +87,14 @@ bool KeyValues::Parse(const std::vector<std::string>& words, std::size_t first, 
 bool KeyValues::Number(const std::string& key, double fallback, double& value, std::string& error)
 {
     const auto it = m_values.find(key);
-    if (it == m_values.end()) {
+    if (it == m_values.end())
+    {
         value = fallback;
         return true;
     }
     m_used[key] = true;
-    if (!ParseNumber(it->second, value)) {
+    if (!ParseNumber(it->second, value))
+    {
         error = "'" + key + "' needs a number, got '" + it->second + "'";
         return false;
     }
@@ -97,7 +106,8 @@ bool KeyValues::NumberIn(const std::string& key, double fallback, double low, do
 {
     if (!Number(key, fallback, value, error))
         return false;
-    if (value < low || value > high) {
+    if (value < low || value > high)
+    {
         std::ostringstream message;
         message << "'" << key << "' must lie within " << low << " and " << high;
         error = message.str();
@@ -117,8 +127,10 @@ std::string KeyValues::Text(const std::string& key, const std::string& fallback)
 
 bool KeyValues::CheckAllUsed(std::string& error) const
 {
-    for (const auto& [key, used] : m_used) {
-        if (!used) {
+    for (const auto& [key, used] : m_used)
+    {
+        if (!used)
+        {
             error = "unknown setting '" + key + "'";
             return false;
         }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace synth {
+namespace synth
+{
 
 struct SourceLine
 {
@@ -33,8 +34,8 @@ public:
     // The number under `key`, or `fallback` when the key is absent.
     bool Number(const std::string& key, double fallback, double& value, std::string& error);
     // Like Number, and the value must lie within [low, high].
-    bool NumberIn(const std::string& key, double fallback, double low, double high,
-                  double& value, std::string& error);
+    bool NumberIn(const std::string& key, double fallback, double low, double high, double& value,
+                  std::string& error);
     // The text under `key`, or `fallback` when the key is absent.
     std::string Text(const std::string& key, const std::string& fallback);
     // Fails naming the first key that no Number/Text call asked for.

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <vector>
 
-namespace synth {
-namespace {
+namespace synth
+{
+namespace
+{
 
 void PutU16(std::vector<unsigned char>& out, std::uint32_t v)
 {
@@ -41,7 +43,8 @@ bool WriteWav(const std::string& path, const StereoBuffer& buffer, std::string& 
     constexpr std::uint32_t kBytesPerSample = 2;
     const std::uint64_t dataBytes =
         static_cast<std::uint64_t>(buffer.Frames()) * kChannels * kBytesPerSample;
-    if (dataBytes > 0xFFFFFFF0u) {
+    if (dataBytes > 0xFFFFFFF0u)
+    {
         error = "sound too long for a WAV file";
         return false;
     }
@@ -61,18 +64,21 @@ bool WriteWav(const std::string& path, const StereoBuffer& buffer, std::string& 
     PutU16(out, 8 * kBytesPerSample);
     PutTag(out, "data");
     PutU32(out, static_cast<std::uint32_t>(dataBytes));
-    for (std::size_t i = 0; i < buffer.Frames(); ++i) {
+    for (std::size_t i = 0; i < buffer.Frames(); ++i)
+    {
         PutU16(out, static_cast<std::uint16_t>(ToPcm(buffer.left[i])));
         PutU16(out, static_cast<std::uint16_t>(ToPcm(buffer.right[i])));
     }
 
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
+    if (!file)
+    {
         error = "cannot open " + path + " for writing";
         return false;
     }
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!file.flush()) {
+    if (!file.flush())
+    {
         error = "cannot write " + path;
         return false;
     }

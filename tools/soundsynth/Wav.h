@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace synth {
+namespace synth
+{
 
 // Rounds every sample to 16 bits (clamped to the 16-bit range) and writes the file.
 // On failure returns false and says why in `error`.

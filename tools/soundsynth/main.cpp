@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace
+{
 
 int Fail(const std::string& message)
 {
@@ -29,15 +30,21 @@ int main(int argc, char** argv)
 
     synth::StereoBuffer buffer;
     std::string error;
-    if (kind == "music") {
+    if (kind == "music")
+    {
         synth::Score score;
         if (!synth::ParseScore(source, score, error) || !synth::RenderScore(score, buffer, error))
             return Fail(error);
-    } else if (kind == "effect") {
+    }
+    else if (kind == "effect")
+    {
         synth::Effect effect;
-        if (!synth::ParseEffect(source, effect, error) || !synth::RenderEffect(effect, buffer, error))
+        if (!synth::ParseEffect(source, effect, error) ||
+            !synth::RenderEffect(effect, buffer, error))
             return Fail(error);
-    } else {
+    }
+    else
+    {
         return Fail("unknown kind '" + kind + "': use music or effect");
     }
     if (!synth::WriteWav(target, buffer, error))
