@@ -1,22 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Quorbel need,
-# skipping those already there. Runs apt-get as root, or through sudo otherwise.
+# Installs the Debian 12 packages that Quorbel needs, skipping those already there. Runs
+# apt-get as root, or through sudo otherwise.
+#   bash tools/setup-deps.sh game   what building and running the game needs (tools/play.sh)
+#   bash tools/setup-deps.sh        that, and everything the tests, the benchmark, the style
+#                                   checks and the Debian package need (tools/test.sh)
 set -euo pipefail
 
-packages=(
+game_packages=(
   # build
   cmake ninja-build g++ pkgconf
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libsqlite3-dev
   # asset baking: SVG rendering and the font the game reads
   librsvg2-bin fonts-freefont-ttf
+)
+test_packages=(
   # tests and benchmark
   libgtest-dev libbenchmark-dev sqlite3 python3
   xvfb xauth evilwm xdotool x11-utils imagemagick
   # fuzz targets (clang's libFuzzer) and the valgrind run of the game
   clang libclang-rt-14-dev valgrind
+  # style checks of the sources
+  clang-format clang-tidy
   # packaging: the .deb (dpkg-shlibdeps), its checks, and the checks of the desktop files
   dpkg-dev fakeroot lintian desktop-file-utils appstream groff-base
 )
+
+case "${1:-all}" in
+  game) packages=("${game_packages[@]}") ;;
+  all) packages=("${game_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [game|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

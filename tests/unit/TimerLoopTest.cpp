@@ -43,18 +43,24 @@ TEST_F(TimerLoopTest, BackwardsWrappingAndLeapingClocksNeverMoveApplesUpOrTimers
         Uint32 ticks;  // the tick count the next frame reads
         Uint32 counts; // the milliseconds that frame must hand on
     };
+    // One step a line, each with what it tries.
+    // clang-format off
     const SStep steps[] = {
-        {1016, 16},          {1032, 16},       {500, 0}, // backwards by half a second
-        {516, 16},                                       // and on from there
-        {0xFFFFFFF0u, 0},                      // a leap of more than 2^31 ms reads as backwards
-        {0x00000010u, 32},                     // across the wrap
-        {0x00000010u, 0},                      // no time at all
-        {0x00000400u, 1008}, {0x00000100u, 0}, // backwards again
-        {0x80000100u, 0},                      // exactly 2^31 ahead
-        {0x80000200u, 256},  {0x00000300u, 0}, // 2^31 + 256 ahead across the wrap: reads as
-                                               // backwards
+        {1016, 16},
+        {1032, 16},
+        {500, 0},           // backwards by half a second
+        {516, 16},          // and on from there
+        {0xFFFFFFF0u, 0},   // a leap of more than 2^31 ms reads as backwards
+        {0x00000010u, 32},  // across the wrap
+        {0x00000010u, 0},   // no time at all
+        {0x00000400u, 1008},
+        {0x00000100u, 0},   // backwards again
+        {0x80000100u, 0},   // exactly 2^31 ahead
+        {0x80000200u, 256},
+        {0x00000300u, 0},   // 2^31 + 256 ahead across the wrap: reads as backwards
         {0x00000400u, 256},
     };
+    // clang-format on
 
     g_ticks = 1000;
     CTimer::Get()->Update();
