@@ -112,8 +112,8 @@ void CApple::Fall()
 
 void CApple::Draw()
 {
-    m_textRect.x = static_cast<int>(m_textOffsetX + m_x);
-    m_textRect.y = static_cast<int>(m_textOffsetY + m_y);
+    m_textRect.x = static_cast<int>(static_cast<float>(m_textOffsetX) + m_x);
+    m_textRect.y = static_cast<int>(static_cast<float>(m_textOffsetY) + m_y);
     m_sprite->m_dest.x = static_cast<int>(m_x);
     m_sprite->m_dest.y = static_cast<int>(m_y);
     m_sprite->DrawFrame(m_frame);

@@ -17,6 +17,7 @@
 
 #include "app/ShowError.h"
 
+#include <cstddef>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -268,13 +269,14 @@ void DrawWhole(SDL_Surface* surface, SDL_Surface* target, SDL_Rect& dest, DrawRo
     dest = drawn;
     for (int row = 0; row < h; ++row)
     {
-        const auto* src =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                            (srcY + row) * surface->pitch) +
-            srcX;
-        auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
-                                              (dest.y + row) * target->pitch) +
-                    dest.x;
+        const auto* src = reinterpret_cast<const Uint32*>(
+                              static_cast<const Uint8*>(surface->pixels) +
+                              static_cast<std::ptrdiff_t>(srcY + row) * surface->pitch) +
+                          srcX;
+        auto* dst =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
+                                      static_cast<std::ptrdiff_t>(dest.y + row) * target->pitch) +
+            dest.x;
         drawRow(src, dst, w, key, a);
     }
 }
@@ -424,13 +426,15 @@ void CSprite::CutFrames()
         complete = cut != nullptr;
         if (complete)
         {
-            const auto* from = static_cast<const Uint8*>(m_surface->pixels) +
-                               (n / m_framesPerRow) * m_frameHeight * m_surface->pitch +
-                               (n % m_framesPerRow) * rowBytes;
+            const auto* from =
+                static_cast<const Uint8*>(m_surface->pixels) +
+                static_cast<std::ptrdiff_t>(n / m_framesPerRow) * m_frameHeight * m_surface->pitch +
+                static_cast<std::ptrdiff_t>(n % m_framesPerRow) * rowBytes;
             for (int y = 0; y < m_frameHeight; ++y)
             {
-                std::memcpy(static_cast<Uint8*>(cut->pixels) + y * cut->pitch,
-                            from + y * m_surface->pitch, rowBytes);
+                std::memcpy(static_cast<Uint8*>(cut->pixels) +
+                                static_cast<std::ptrdiff_t>(y) * cut->pitch,
+                            from + static_cast<std::ptrdiff_t>(y) * m_surface->pitch, rowBytes);
             }
             // A new surface with an alpha channel would blend by it; the sheet copies.
             SDL_SetSurfaceBlendMode(cut, SDL_BLENDMODE_NONE);
