@@ -5,6 +5,29 @@
 #include "app/ShowError.h"
 
 #include <cstdio>
+#include <string>
+
+namespace
+{
+// The sound service's own report: a box titled "Datei fehlt" showing "<message>\nFehler:
+// <detail>" (cut as every report is), then the same text on the error stream, or with
+// `oneLine` the message and "Fehler: <detail>" uncut on one line.
+void ReportSoundFailure(const char* message, const char* detail, bool oneLine)
+{
+    const std::string text = FormatErrorText(message, detail);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text.c_str(),
+                             CFramework::Get()->m_window);
+    if (oneLine)
+    {
+        std::fprintf(stderr, "%s Fehler: %s\n", message, detail);
+    }
+    else
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    std::fflush(stderr);
+}
+} // namespace
 
 bool CMySound::Init()
 {
@@ -12,12 +35,7 @@ bool CMySound::Init()
     {
         return true;
     }
-    char text[1024];
-    SDL_snprintf(text, sizeof(text), "Konnte SDL_mixer nicht starten!\nFehler: %s", SDL_GetError());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text,
-                             CFramework::Get()->m_window);
-    std::fprintf(stderr, "Konnte SDL_mixer nicht starten! Fehler: %s\n", SDL_GetError());
-    std::fflush(stderr);
+    ReportSoundFailure("Konnte SDL_mixer nicht starten!", SDL_GetError(), true);
     return false;
 }
 
@@ -52,13 +70,7 @@ bool CMySound::Load(const std::string& fileName, int type)
     {
         return true;
     }
-    char text[1024];
-    SDL_snprintf(text, sizeof(text), "Konnte Sound-Datei nicht laden!\nFehler: %s",
-                 fileName.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text,
-                             CFramework::Get()->m_window);
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
+    ReportSoundFailure("Konnte Sound-Datei nicht laden!", fileName.c_str(), false);
     ExitAfterFatalError();
 }
 

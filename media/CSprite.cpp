@@ -29,15 +29,6 @@
 
 namespace
 {
-// Reports a bitmap that cannot be used and ends the program.
-[[noreturn]] void FailLoading(const std::string& fileName, const char* detail)
-{
-    char message[1024];
-    SDL_snprintf(message, sizeof(message), "Fehler beim Laden der Bitmap: %s", fileName.c_str());
-    ShowError(message, detail, false);
-    ExitAfterFatalError();
-}
-
 // Replaces the surface with its copy in another pixel format; when no copy can be made,
 // the sprite keeps the surface it has (slower to draw, the same on screen).
 void ConvertTo(SDL_Surface*& surface, Uint32 format)
@@ -297,7 +288,7 @@ void CSprite::Load(const std::string& fileName)
     m_surface = SDL_LoadBMP_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
     if (m_surface == nullptr)
     {
-        FailLoading(fileName, SDL_GetError());
+        FailLoadingBitmap(fileName, SDL_GetError());
     }
     // Converted before any key is set: the bitmap has no alpha, so neither has the copy's
     // picture (every pixel opaque) and no blending is switched on.
@@ -323,7 +314,7 @@ void CSprite::LoadSheet(const std::string& fileName, int frameCount, int frameWi
     {
         SDL_FreeSurface(m_surface);
         m_surface = nullptr;
-        FailLoading(fileName, "Bild ist schmaler als ein Einzelbild");
+        FailLoadingBitmap(fileName, "Bild ist schmaler als ein Einzelbild");
     }
 }
 
@@ -455,6 +446,14 @@ void CSprite::FreeFrames()
     }
     m_frames.clear();
     m_framesOf = nullptr;
+}
+
+void FailLoadingBitmap(const std::string& fileName, const char* detail)
+{
+    char message[1024];
+    SDL_snprintf(message, sizeof(message), "Fehler beim Laden der Bitmap: %s", fileName.c_str());
+    ShowError(message, detail, false);
+    ExitAfterFatalError();
 }
 
 void DeleteSprite(CSprite*& sprite)

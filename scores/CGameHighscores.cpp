@@ -3,7 +3,6 @@
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
-#include "app/ShowError.h"
 #include "media/CMyFont.h"
 #include "media/CSprite.h"
 #include "scores/CDBConnection.h"
@@ -50,10 +49,7 @@ void CGame::DrawHighscores(bool help)
         m_highscorePanel = SDL_LoadBMP_RW(SDL_RWFromFile(kPanelFile, "rb"), 1);
         if (m_highscorePanel == nullptr)
         {
-            char message[1024];
-            SDL_snprintf(message, sizeof(message), "Fehler beim Laden der Bitmap: %s", kPanelFile);
-            ShowError(message, SDL_GetError(), false);
-            ExitAfterFatalError();
+            FailLoadingBitmap(kPanelFile, SDL_GetError());
         }
         int y = kFirstRow;
         for (const CDBConnection::Row& row : CDBConnection::Get()->GetHighscores())
