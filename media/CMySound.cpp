@@ -11,15 +11,17 @@ namespace
 {
 // The sound service's own report: a box titled "Datei fehlt" showing "<message>\nFehler:
 // <detail>" (cut as every report is), then the same text on the error stream, or with
-// `oneLine` the message and "Fehler: <detail>" uncut on one line.
+// `oneLine` the message and "Fehler: <detail>" uncut on one line. The detail is copied
+// before the box: a box that cannot be shown sets SDL's error text, which the detail may be.
 void ReportSoundFailure(const char* message, const char* detail, bool oneLine)
 {
-    const std::string text = FormatErrorText(message, detail);
+    const std::string cause = detail;
+    const std::string text = FormatErrorText(message, cause.c_str());
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text.c_str(),
                              CFramework::Get()->m_window);
     if (oneLine)
     {
-        std::fprintf(stderr, "%s Fehler: %s\n", message, detail);
+        std::fprintf(stderr, "%s Fehler: %s\n", message, cause.c_str());
     }
     else
     {
