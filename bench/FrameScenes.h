@@ -39,7 +39,7 @@ inline void SetProblem(CApple& apple, int a, int b)
 {
     apple.m_problem = std::to_string(a) + " + " + std::to_string(b);
     apple.m_result = a + b;
-    SDL_FreeSurface(apple.m_textSurface);
+    FreeAppleText(apple);
     apple.m_textSurface = CMyFont::RenderBold(CMyFont::Get()->m_smallFont, apple.m_problem.c_str());
     apple.CenterText();
 }
@@ -51,12 +51,7 @@ inline void BuildPlay(CGame& game)
 {
     std::minstd_rand random(kSeed);
     auto draw = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    for (CApple& apple : game.m_apples)
-    {
-        SDL_FreeSurface(apple.m_textSurface);
-        apple.m_textSurface = nullptr;
-    }
-    game.m_apples.clear();
+    ClearApples(game.m_apples);
     game.m_effects.clear();
     for (int i = 0; i < kApples; ++i)
     {

@@ -1,10 +1,12 @@
 // CApple: one falling arithmetic problem, a frame of the spinning apple sheet with the
 // problem ("7 + 3", "10 - 7") centred on it in white. The apple owns its rendered text
-// surface, but copies share it: whoever erases an apple from a list frees the surface first.
+// surface, but copies share it, so no destructor frees it: whoever takes an apple out of a
+// list frees the surface first, through EraseApple or ClearApples below.
 #pragma once
 
 #include <SDL.h>
 
+#include <list>
 #include <string>
 
 class CSprite;
@@ -47,3 +49,11 @@ public:
     int m_range = 10;
     bool m_addition = true;
 };
+
+// Frees the apple's text surface (where it has one) and empties the pointer.
+void FreeAppleText(CApple& apple);
+// Frees the apple's text and erases it from the list; returns the apple that followed.
+std::list<CApple>::iterator EraseApple(std::list<CApple>& apples,
+                                       std::list<CApple>::iterator apple);
+// Frees every apple's text and empties the list.
+void ClearApples(std::list<CApple>& apples);

@@ -110,9 +110,10 @@ void CGame::Init()
 
 void CGame::Free()
 {
+    // The records stay in the list, without their texts.
     for (CApple& apple : m_apples)
     {
-        FreeSurface(apple.m_textSurface);
+        FreeAppleText(apple);
     }
 
     CDBConnection::Del();

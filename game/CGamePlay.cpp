@@ -64,8 +64,7 @@ void CGame::UpdateApples()
     {
         if (!it->m_active)
         {
-            FreeSurface(it->m_textSurface);
-            it = m_apples.erase(it);
+            it = EraseApple(m_apples, it);
             continue;
         }
         // Drawn where it stood at the start of the frame, then moved.
@@ -95,8 +94,7 @@ void CGame::SubmitAnswer()
         m_score += points * 100 + 100;
 
         const SDL_Rect box = it->m_box;
-        FreeSurface(it->m_textSurface);
-        it = m_apples.erase(it);
+        it = EraseApple(m_apples, it);
         m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x), static_cast<float>(box.y),
                                points);
         sound->Play(sound->m_success);
@@ -131,8 +129,7 @@ void CGame::CheckCollisions()
                 ++it;
                 continue;
             }
-            FreeSurface(it->m_textSurface);
-            it = m_apples.erase(it);
+            it = EraseApple(m_apples, it);
             m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x),
                                    static_cast<float>(box.y), CScoreEffect::kHitMarker);
             if (horse.m_hits < CHorse::kMaxHits)

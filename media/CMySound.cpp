@@ -2,6 +2,7 @@
 #include "media/CMySound.h"
 
 #include "app/CFramework.h"
+#include "app/Release.h"
 #include "app/ShowError.h"
 
 #include <cstdio>
@@ -43,30 +44,20 @@ bool CMySound::Init()
 
 bool CMySound::Load(const std::string& fileName, int type)
 {
-    bool loaded = false;
     // A slot that is loaded again lets go of its earlier sound first.
-    switch (type)
+    bool loaded = false;
+    if (type == ST_MUSIC)
     {
-    case ST_MUSIC:
-        Mix_FreeMusic(m_music);
+        Release(m_music, Mix_FreeMusic);
         m_music = Mix_LoadMUS(fileName.c_str());
         loaded = m_music != nullptr;
-        break;
-    case ST_BOING:
-        Mix_FreeChunk(m_boing);
-        m_boing = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
-        loaded = m_boing != nullptr;
-        break;
-    case ST_SUCCESS:
-        Mix_FreeChunk(m_success);
-        m_success = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
-        loaded = m_success != nullptr;
-        break;
-    default:
-        Mix_FreeChunk(m_fail);
-        m_fail = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
-        loaded = m_fail != nullptr;
-        break;
+    }
+    else
+    {
+        Mix_Chunk*& slot = type == ST_BOING ? m_boing : type == ST_SUCCESS ? m_success : m_fail;
+        Release(slot, Mix_FreeChunk);
+        slot = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
+        loaded = slot != nullptr;
     }
     if (loaded)
     {
@@ -87,14 +78,10 @@ void CMySound::Play(Mix_Chunk* chunk)
 void CMySound::Close()
 {
     Mix_HaltMusic();
-    Mix_FreeMusic(m_music);
-    m_music = nullptr;
-    Mix_FreeChunk(m_boing);
-    m_boing = nullptr;
-    Mix_FreeChunk(m_success);
-    m_success = nullptr;
-    Mix_FreeChunk(m_fail);
-    m_fail = nullptr;
+    Release(m_music, Mix_FreeMusic);
+    Release(m_boing, Mix_FreeChunk);
+    Release(m_success, Mix_FreeChunk);
+    Release(m_fail, Mix_FreeChunk);
     Mix_CloseAudio();
     Mix_Quit();
 }

@@ -15,6 +15,7 @@
 // to the pixel (tests/unit/PixelIdentityTest).
 #include "media/CSprite.h"
 
+#include "app/Release.h"
 #include "app/ShowError.h"
 
 #include <cstring>
@@ -458,19 +459,15 @@ void FailLoadingBitmap(const std::string& fileName, const char* detail)
 
 void DeleteSprite(CSprite*& sprite)
 {
-    if (sprite != nullptr)
-    {
-        SDL_FreeSurface(sprite->m_surface);
-        delete sprite;
-        sprite = nullptr;
-    }
+    Release(sprite,
+            [](CSprite* held)
+            {
+                SDL_FreeSurface(held->m_surface);
+                delete held;
+            });
 }
 
 void FreeSurface(SDL_Surface*& surface)
 {
-    if (surface != nullptr)
-    {
-        SDL_FreeSurface(surface);
-        surface = nullptr;
-    }
+    Release(surface, SDL_FreeSurface);
 }
