@@ -5,6 +5,7 @@
 #include "app/Release.h"
 #include "app/ShowError.h"
 #include "app/StartButton.h"
+#include "assets/BakedPictures.h"
 #include "media/CMyFont.h"
 #include "media/CMySound.h"
 
@@ -111,7 +112,7 @@ void CFramework::InitStartButton()
 int CFramework::InitCursors()
 {
     int handResult = 0;
-    m_handCursorImage = LoadCursorImage("ImgData/cur_hand.bmp");
+    m_handCursorImage = LoadCursorImage(BakedPictures::kCurHand.file);
     if (m_handCursorImage == nullptr)
     {
         ShowError("Mouse Zeiger Bitmap \"Hand\" konnte nicht geladen werden!", SDL_GetError(),
@@ -128,7 +129,7 @@ int CFramework::InitCursors()
         }
     }
 
-    m_arrowCursorImage = LoadCursorImage("ImgData/cur_std.bmp");
+    m_arrowCursorImage = LoadCursorImage(BakedPictures::kCurStd.file);
     if (m_arrowCursorImage == nullptr)
     {
         ShowError("Mouse Zeiger Bitmap \"Pfeil\" konnte nicht geladen werden!", SDL_GetError(),

@@ -130,7 +130,7 @@ void CGame::Reset(bool playAgain)
         SDL_StartTextInput();
     }
     m_score = 0;
-    m_spawnInterval = 3.5f;
+    m_spawnInterval = kStartSpawnInterval;
     m_scoreDirty = true;
     m_highscoreDirty = true;
     m_difficultyTimer = 0.0f;

@@ -4,6 +4,8 @@
 // list frees the surface first, through EraseApple or ClearApples below.
 #pragma once
 
+#include "assets/BakedPictures.h"
+
 #include <SDL.h>
 
 #include <list>
@@ -18,7 +20,9 @@ public:
     static constexpr float kFrameRate = 20.0f;  // animation frames per second
     static constexpr float kFrameCount = 20.0f; // frames in one turn of the apple
     static constexpr float kBottom = 590.0f;    // leaves play once its top passes this
-    static constexpr int kSize = 64;            // the apple frame is 64 by 64
+    // The apple's box, as wide as it is high: its sheet's frame.
+    static constexpr int kSize = BakedPictures::kApple5.frameWidth;
+    static_assert(BakedPictures::kApple5.frameHeight == kSize, "the apple frame is square");
 
     // A fully made, active apple with its problem rendered and centred. A range other than
     // 10, 20 or 99 becomes 10. Ends the program when the problem cannot be rendered.

@@ -3,6 +3,7 @@
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
+#include "assets/BakedPictures.h"
 #include "media/CMyFont.h"
 #include "media/CSprite.h"
 #include "scores/CDBConnection.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-constexpr const char* kPanelFile = "ImgData/highscore.bmp";
+constexpr const char* kPanelFile = BakedPictures::kHighscore.file;
 constexpr SDL_Rect kPanelOnStartPage{511, 393, 0, 0};
 constexpr SDL_Rect kPanelOnHelp{403, 417, 0, 0};
 constexpr SDL_Rect kName{520, 270, 0, 0};

@@ -85,7 +85,7 @@ std::string SanitizeName(const std::string& name)
             kept.push_back(c);
         }
     }
-    return kept.empty() ? std::string("noname") : kept;
+    return kept.empty() ? std::string(kNoName) : kept;
 }
 
 bool AppendTyped(std::string& name, const char* text)

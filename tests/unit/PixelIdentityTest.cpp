@@ -9,6 +9,7 @@
 #include "bench/FrameScenes.h"
 
 #include "app/CFramework.h"
+#include "assets/BakedPictures.h"
 #include "game/AssetTable.h"
 #include "game/CWitch.h"
 #include "media/CSprite.h"
@@ -91,9 +92,9 @@ protected:
                 {m_game.*asset.field, LoadPlain(asset.file, asset.keyed, asset.alpha)});
         }
         m_plain.push_back(
-            {m_game.m_witch->m_witchSprite, LoadPlain("ImgData/witchey.bmp", true, 0)});
+            {m_game.m_witch->m_witchSprite, LoadPlain(BakedPictures::kWitchey.file, true, 0)});
         m_plain.push_back(
-            {m_game.m_witch->m_flashSprite, LoadPlain("ImgData/flashbgr.bmp", true, 146)});
+            {m_game.m_witch->m_flashSprite, LoadPlain(BakedPictures::kFlashbgr.file, true, 146)});
         FrameScenes::StoreHighscores();
     }
     void TearDown() override
