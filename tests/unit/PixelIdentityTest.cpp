@@ -95,7 +95,7 @@ protected:
             {m_game.m_witch->m_witchSprite, LoadPlain(BakedPictures::kWitchey.file, true, 0)});
         m_plain.push_back(
             {m_game.m_witch->m_flashSprite, LoadPlain(BakedPictures::kFlashbgr.file, true, 146)});
-        FrameScenes::StoreHighscores();
+        ASSERT_TRUE(FrameScenes::StoreHighscores());
     }
     void TearDown() override
     {
@@ -124,7 +124,7 @@ protected:
         FrameScenes::Settle(m_game);
         SDL_Surface* screen = CFramework::Get()->m_screen;
         SDL_FillRect(screen, nullptr, 0x80C0FFEEu);
-        FrameScenes::DrawFrame(m_game);
+        m_game.DrawFrame();
         const std::vector<Uint8> prepared = ScreenBytes();
         Swap();
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
@@ -153,9 +153,9 @@ TEST_F(PixelIdentityTest, TheComparisonIsBetweenDifferentlyPreparedSprites)
         EXPECT_EQ(p.sprite->m_surface->format->Rmask, screen->Rmask);
     }
     // Keyed, opaque pictures are run-length encoded once drawn; a keyed sheet's frames are.
-    FrameScenes::BuildPlay(m_game);
+    ASSERT_TRUE(FrameScenes::BuildPlay(m_game));
     m_game.m_helpVisible = true;
-    FrameScenes::DrawFrame(m_game);
+    m_game.DrawFrame();
     EXPECT_TRUE(m_game.m_helpSprite->m_surface->flags & SDL_RLEACCEL);
     // The striking witch shows frame 2, the left horse with one hit frame 1.
     ASSERT_EQ(m_game.m_witch->m_witchSprite->m_frames.size(), 3u);
@@ -167,7 +167,7 @@ TEST_F(PixelIdentityTest, TheComparisonIsBetweenDifferentlyPreparedSprites)
 
 TEST_F(PixelIdentityTest, ThePlayScreenIsDrawnToTheSamePixels)
 {
-    FrameScenes::BuildPlay(m_game);
+    ASSERT_TRUE(FrameScenes::BuildPlay(m_game));
     ExpectSameFrames("play");
     // The witch's next frames, with the same scene around her.
     for (const float frame : {CWitch::kRest, CWitch::kBlink})
@@ -179,7 +179,7 @@ TEST_F(PixelIdentityTest, ThePlayScreenIsDrawnToTheSamePixels)
 
 TEST_F(PixelIdentityTest, TheHelpOverlayIsDrawnToTheSamePixels)
 {
-    FrameScenes::BuildPlay(m_game);
+    ASSERT_TRUE(FrameScenes::BuildPlay(m_game));
     m_game.m_helpVisible = true;
     ExpectSameFrames("help over play");
     FrameScenes::BuildStart(m_game);
@@ -263,12 +263,12 @@ TEST_F(PixelIdentityTest, TheWindowShowsWhatAnArgbTextureOfTheScreenShowed)
         EXPECT_EQ(
             Difference(shown, PresentedThroughArgbTexture(argb), CFramework::kScreenWidth * 4), "");
     };
-    FrameScenes::BuildPlay(m_game);
+    ASSERT_TRUE(FrameScenes::BuildPlay(m_game));
     FrameScenes::Settle(m_game);
     EXPECT_GT(TranslucentScreenPixels(), 1000); // the edges of the apples' sums and the score
     expectSameWindow("play");
     m_game.m_helpVisible = true;
-    FrameScenes::DrawFrame(m_game);
+    m_game.DrawFrame();
     expectSameWindow("help over play");
     FrameScenes::BuildStart(m_game);
     FrameScenes::Settle(m_game);
