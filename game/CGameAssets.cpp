@@ -21,21 +21,20 @@ constexpr SpriteAsset Whole(CSprite* CGame::*field, const BakedPicture& picture)
 // A sheet drawn whole (a frame count of 0), optionally translucent.
 constexpr SpriteAsset Sheet(CSprite* CGame::*field, const BakedPicture& picture, int alpha = 0)
 {
-    return {field,         picture.file, true, picture.frameWidth, picture.frameHeight, 0,
-            picture.keyed, alpha,        0};
+    SpriteAsset asset = Whole(field, picture);
+    asset.sheet = true;
+    asset.frameWidth = picture.frameWidth;
+    asset.frameHeight = picture.frameHeight;
+    asset.alpha = alpha;
+    return asset;
 }
 // A sheet drawn frame by frame, optionally the sheet of a horse.
 constexpr SpriteAsset Frames(CSprite* CGame::*field, const BakedPicture& picture, int horseSide = 0)
 {
-    return {field,
-            picture.file,
-            true,
-            picture.frameWidth,
-            picture.frameHeight,
-            picture.frameCount,
-            picture.keyed,
-            0,
-            horseSide};
+    SpriteAsset asset = Sheet(field, picture);
+    asset.frameCount = picture.frameCount;
+    asset.horseSide = horseSide;
+    return asset;
 }
 } // namespace
 
