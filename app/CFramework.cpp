@@ -2,8 +2,10 @@
 // a fixed order, presenting each finished frame, and taking it all down again.
 #include "app/CFramework.h"
 
+#include "app/Release.h"
 #include "app/ShowError.h"
 #include "app/StartButton.h"
+#include "assets/BakedPictures.h"
 #include "media/CMyFont.h"
 #include "media/CMySound.h"
 
@@ -110,7 +112,7 @@ void CFramework::InitStartButton()
 int CFramework::InitCursors()
 {
     int handResult = 0;
-    m_handCursorImage = LoadCursorImage("ImgData/cur_hand.bmp");
+    m_handCursorImage = LoadCursorImage(BakedPictures::kCurHand.file);
     if (m_handCursorImage == nullptr)
     {
         ShowError("Mouse Zeiger Bitmap \"Hand\" konnte nicht geladen werden!", SDL_GetError(),
@@ -127,7 +129,7 @@ int CFramework::InitCursors()
         }
     }
 
-    m_arrowCursorImage = LoadCursorImage("ImgData/cur_std.bmp");
+    m_arrowCursorImage = LoadCursorImage(BakedPictures::kCurStd.file);
     if (m_arrowCursorImage == nullptr)
     {
         ShowError("Mouse Zeiger Bitmap \"Pfeil\" konnte nicht geladen werden!", SDL_GetError(),
@@ -146,26 +148,10 @@ int CFramework::InitCursors()
 
 void CFramework::Quit()
 {
-    if (m_handCursor != nullptr)
-    {
-        SDL_FreeCursor(m_handCursor);
-        m_handCursor = nullptr;
-    }
-    if (m_handCursorImage != nullptr)
-    {
-        SDL_FreeSurface(m_handCursorImage);
-        m_handCursorImage = nullptr;
-    }
-    if (m_arrowCursor != nullptr)
-    {
-        SDL_FreeCursor(m_arrowCursor);
-        m_arrowCursor = nullptr;
-    }
-    if (m_arrowCursorImage != nullptr)
-    {
-        SDL_FreeSurface(m_arrowCursorImage);
-        m_arrowCursorImage = nullptr;
-    }
+    Release(m_handCursor, SDL_FreeCursor);
+    Release(m_handCursorImage, SDL_FreeSurface);
+    Release(m_arrowCursor, SDL_FreeCursor);
+    Release(m_arrowCursorImage, SDL_FreeSurface);
 
     CMySound::Get()->Close();
     CMySound::Del();
@@ -174,26 +160,10 @@ void CFramework::Quit()
 
     // The video objects go one by one before SDL itself, so that nothing of ours outlives
     // SDL (and a leak checker finds nothing left behind).
-    if (m_texture != nullptr)
-    {
-        SDL_DestroyTexture(m_texture);
-        m_texture = nullptr;
-    }
-    if (m_renderer != nullptr)
-    {
-        SDL_DestroyRenderer(m_renderer);
-        m_renderer = nullptr;
-    }
-    if (m_window != nullptr)
-    {
-        SDL_DestroyWindow(m_window);
-        m_window = nullptr;
-    }
-    if (m_screen != nullptr)
-    {
-        SDL_FreeSurface(m_screen);
-        m_screen = nullptr;
-    }
+    Release(m_texture, SDL_DestroyTexture);
+    Release(m_renderer, SDL_DestroyRenderer);
+    Release(m_window, SDL_DestroyWindow);
+    Release(m_screen, SDL_FreeSurface);
     SDL_Quit();
 }
 

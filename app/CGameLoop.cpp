@@ -130,7 +130,7 @@ void CGame::Reset(bool playAgain)
         SDL_StartTextInput();
     }
     m_score = 0;
-    m_spawnInterval = 3.5f;
+    m_spawnInterval = kStartSpawnInterval;
     m_scoreDirty = true;
     m_highscoreDirty = true;
     m_difficultyTimer = 0.0f;
@@ -139,11 +139,7 @@ void CGame::Reset(bool playAgain)
     SDL_PumpEvents();
     FillBlack();
     m_spawnTimer = 0.0f;
-    for (CApple& apple : m_apples)
-    {
-        FreeSurface(apple.m_textSurface);
-    }
-    m_apples.clear();
+    ClearApples(m_apples);
     m_effects.clear();
     for (CHorse& horse : m_horses)
     {

@@ -236,7 +236,10 @@ bool StartGame(Bench& bench)
     {
         return false;
     }
-    FrameScenes::StoreHighscores();
+    if (!FrameScenes::StoreHighscores())
+    {
+        return false;
+    }
     bench.game.StartPlaying();
     return true;
 }
@@ -278,6 +281,8 @@ enum class Scene
     Start
 };
 
+// Builds the scene and draws its first frame; a scene that cannot be built as chosen ends
+// the benchmark, since its figures would be of another scene.
 void Prepare(Scene scene)
 {
     CGame& game = g_bench->game;
@@ -287,7 +292,11 @@ void Prepare(Scene scene)
     }
     else
     {
-        FrameScenes::BuildPlay(game);
+        if (!FrameScenes::BuildPlay(game))
+        {
+            std::fprintf(stderr, "the play scene's problems could not be rendered\n");
+            std::exit(1);
+        }
         game.m_helpVisible = scene == Scene::Help;
     }
     FrameScenes::Settle(game);
@@ -300,7 +309,7 @@ void BM_Frame(benchmark::State& state, Scene scene)
     CGame& game = g_bench->game;
     for (auto _ : state)
     {
-        FrameScenes::DrawFrame(game);
+        game.DrawFrame();
         CFramework::Get()->Present();
     }
 }
@@ -361,7 +370,7 @@ double AllocationsPerFrame(Scene scene)
     g_counting = true;
     for (int i = 0; i < kFrames; ++i)
     {
-        FrameScenes::DrawFrame(g_bench->game);
+        g_bench->game.DrawFrame();
         CFramework::Get()->Present();
     }
     g_counting = false;
@@ -376,7 +385,7 @@ long AllocationsOfARenderingFrame()
     g_bench->game.m_scoreDirty = true;
     g_allocations = 0;
     g_counting = true;
-    FrameScenes::DrawFrame(g_bench->game);
+    g_bench->game.DrawFrame();
     g_counting = false;
     return g_allocations.load();
 }

@@ -24,39 +24,37 @@ constexpr int kApples = 60;
 constexpr int kEffects = 10;
 constexpr unsigned kSeed = 20240611u;
 
-// The three games the start page's highscore panel shows.
-inline void StoreHighscores()
+// Stores the three games the start page's highscore panel shows; false when one was not
+// stored.
+inline bool StoreHighscores()
 {
     CDBConnection* db = CDBConnection::Get();
-    db->InsertScore("Lena", 12300);
-    db->InsertScore("Jonas", 8700);
-    db->InsertScore("Mia", 4500);
+    return db->InsertScore("Lena", 12300) && db->InsertScore("Jonas", 8700) &&
+           db->InsertScore("Mia", 4500);
 }
 
 // Gives an apple a problem of our choosing; the apple's constructor draws its operands
-// from a generator it reseeds from the clock, which would make every run different.
-inline void SetProblem(CApple& apple, int a, int b)
+// from a generator it reseeds from the clock, which would make every run different. False
+// when the text could not be rendered or measured.
+inline bool SetProblem(CApple& apple, int a, int b)
 {
     apple.m_problem = std::to_string(a) + " + " + std::to_string(b);
     apple.m_result = a + b;
-    SDL_FreeSurface(apple.m_textSurface);
+    FreeAppleText(apple);
     apple.m_textSurface = CMyFont::RenderBold(CMyFont::Get()->m_smallFont, apple.m_problem.c_str());
-    apple.CenterText();
+    return apple.m_textSurface != nullptr && apple.CenterText() == 0;
 }
 
 // Builds the play screen. The apples stand in ten columns and six rows above the horses'
 // catch line (the top row partly above the screen), so that no apple lands on a horse.
 // The scene draws from its own generator: the game's reseeds the shared one from the clock.
-inline void BuildPlay(CGame& game)
+// False when an apple's problem could not be rendered as chosen.
+inline bool BuildPlay(CGame& game)
 {
     std::minstd_rand random(kSeed);
     auto draw = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    for (CApple& apple : game.m_apples)
-    {
-        SDL_FreeSurface(apple.m_textSurface);
-        apple.m_textSurface = nullptr;
-    }
-    game.m_apples.clear();
+    bool rendered = true;
+    ClearApples(game.m_apples);
     game.m_effects.clear();
     for (int i = 0; i < kApples; ++i)
     {
@@ -66,7 +64,7 @@ inline void BuildPlay(CGame& game)
         const int b = draw(10) + 1;
         game.m_apples.emplace_back(10, game.m_appleSprite, x, y, true);
         CApple& apple = game.m_apples.back();
-        SetProblem(apple, a, b);
+        rendered = SetProblem(apple, a, b) && rendered;
         apple.m_frame = static_cast<float>(i % 20) + 0.5f;
     }
     for (int i = 0; i < kEffects; ++i)
@@ -103,6 +101,7 @@ inline void BuildPlay(CGame& game)
     game.m_helpVisible = false;
     game.m_state = GS_PLAYING;
     CTimer::Get()->m_elapsed = 0.0f;
+    return rendered;
 }
 
 // Builds the start page with a typed name; its panel is built from the stored games.
@@ -128,17 +127,11 @@ inline bool UseScreenSizedWindow(int& w, int& h)
     return w == CFramework::kScreenWidth && h == CFramework::kScreenHeight;
 }
 
-// Draws one frame the way the main loop does, without taking input or reading the clock.
-inline void DrawFrame(CGame& game)
-{
-    game.DrawFrame();
-}
-
 // The first frame of a scene renders its texts; from the second frame on the scene is
 // steady (the main loop clears the name's flag at the start of every frame).
 inline void Settle(CGame& game)
 {
-    DrawFrame(game);
+    game.DrawFrame();
     game.m_nameDirty = false;
 }
 } // namespace FrameScenes

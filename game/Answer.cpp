@@ -1,22 +1,13 @@
 // Reading the typed answer as a number.
 #include "game/Answer.h"
 
+#include "game/DecimalDigits.h"
+
 #include <climits>
 
 int ParseAnswer(const std::string& typed)
 {
-    long long value = 0;
-    for (const char c : typed)
-    {
-        if (c < '0' || c > '9')
-        {
-            break;
-        }
-        value = value * 10 + (c - '0');
-        if (value > INT_MAX)
-        {
-            return INT_MAX;
-        }
-    }
-    return static_cast<int>(value);
+    // Digits from the first character on, nothing before them.
+    const char* text = typed.c_str();
+    return static_cast<int>(DecimalDigits::Read(text, INT_MAX));
 }

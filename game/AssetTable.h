@@ -1,8 +1,10 @@
 // The game's sprites in one table: where each is kept in the game record, its file, how
 // it is loaded (whole or as a sheet of frames), its colour key and its translucency.
-// Loading and the tests both read it.
+// Loading and the tests both read it; files, frame sizes, frame counts and colour keys
+// are the art manifest's (assets/BakedPictures.h, generated from it).
 #pragma once
 
+#include "assets/BakedPictures.h"
 #include "game/CGame.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 // CApple: choosing an apple's problem, rendering and centring its text, its fall and its
-// drawing.
+// drawing; freeing its text when it leaves a list.
 #include "game/CApple.h"
 
 #include "app/CFramework.h"
@@ -121,4 +121,24 @@ void CApple::Draw()
     {
         ShowError("Text in den Bildschirm blitten schlug fehl!", SDL_GetError(), true);
     }
+}
+
+void FreeAppleText(CApple& apple)
+{
+    FreeSurface(apple.m_textSurface);
+}
+
+std::list<CApple>::iterator EraseApple(std::list<CApple>& apples, std::list<CApple>::iterator apple)
+{
+    FreeAppleText(*apple);
+    return apples.erase(apple);
+}
+
+void ClearApples(std::list<CApple>& apples)
+{
+    for (CApple& apple : apples)
+    {
+        FreeAppleText(apple);
+    }
+    apples.clear();
 }

@@ -1,10 +1,14 @@
 // CApple: one falling arithmetic problem, a frame of the spinning apple sheet with the
 // problem ("7 + 3", "10 - 7") centred on it in white. The apple owns its rendered text
-// surface, but copies share it: whoever erases an apple from a list frees the surface first.
+// surface, but copies share it, so no destructor frees it: whoever takes an apple out of a
+// list frees the surface first, through EraseApple or ClearApples below.
 #pragma once
+
+#include "assets/BakedPictures.h"
 
 #include <SDL.h>
 
+#include <list>
 #include <string>
 
 class CSprite;
@@ -16,7 +20,9 @@ public:
     static constexpr float kFrameRate = 20.0f;  // animation frames per second
     static constexpr float kFrameCount = 20.0f; // frames in one turn of the apple
     static constexpr float kBottom = 590.0f;    // leaves play once its top passes this
-    static constexpr int kSize = 64;            // the apple frame is 64 by 64
+    // The apple's box, as wide as it is high: its sheet's frame.
+    static constexpr int kSize = BakedPictures::kApple5.frameWidth;
+    static_assert(BakedPictures::kApple5.frameHeight == kSize, "the apple frame is square");
 
     // A fully made, active apple with its problem rendered and centred. A range other than
     // 10, 20 or 99 becomes 10. Ends the program when the problem cannot be rendered.
@@ -47,3 +53,11 @@ public:
     int m_range = 10;
     bool m_addition = true;
 };
+
+// Frees the apple's text surface (where it has one) and empties the pointer.
+void FreeAppleText(CApple& apple);
+// Frees the apple's text and erases it from the list; returns the apple that followed.
+std::list<CApple>::iterator EraseApple(std::list<CApple>& apples,
+                                       std::list<CApple>::iterator apple);
+// Frees every apple's text and empties the list.
+void ClearApples(std::list<CApple>& apples);

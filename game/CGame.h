@@ -20,6 +20,9 @@ class CWitch;
 class CGame
 {
 public:
+    // Seconds between two new apples when a game starts; the speed-up shortens it.
+    static constexpr float kStartSpawnInterval = 3.5f;
+
     CGame();
     ~CGame();
     CGame(const CGame&) = delete;

@@ -10,21 +10,47 @@
 #include "scores/CDBConnection.h"
 #include "scores/ScorePath.h"
 
-// clang-format off
+namespace
+{
+// The frame geometry, file and colour key come from the picture's line in the art manifest.
+// A picture loaded whole, with Load.
+constexpr SpriteAsset Whole(CSprite* CGame::*field, const BakedPicture& picture)
+{
+    return {field, picture.file, false, 0, 0, 0, picture.keyed, 0, 0};
+}
+// A sheet drawn whole (a frame count of 0), optionally translucent.
+constexpr SpriteAsset Sheet(CSprite* CGame::*field, const BakedPicture& picture, int alpha = 0)
+{
+    SpriteAsset asset = Whole(field, picture);
+    asset.sheet = true;
+    asset.frameWidth = picture.frameWidth;
+    asset.frameHeight = picture.frameHeight;
+    asset.alpha = alpha;
+    return asset;
+}
+// A sheet drawn frame by frame, optionally the sheet of a horse.
+constexpr SpriteAsset Frames(CSprite* CGame::*field, const BakedPicture& picture, int horseSide = 0)
+{
+    SpriteAsset asset = Sheet(field, picture);
+    asset.frameCount = picture.frameCount;
+    asset.horseSide = horseSide;
+    return asset;
+}
+} // namespace
+
 const std::array<SpriteAsset, 11> kSpriteAssets{{
-    {&CGame::m_treeSprite,        "ImgData/baum.bmp",             false,   0,   0,  0, false,   0, 0},
-    {&CGame::m_gameOverSprite,    "ImgData/gameover2.bmp",        false,   0,   0,  0, false,   0, 0},
-    {&CGame::m_appleSprite,       "ImgData/apple5.bmp",           true,   64,  64, 20, true,    0, 0},
-    {&CGame::m_effectSprite,      "ImgData/bonus3.bmp",           true,   64,  64,  6, true,    0, 0},
-    {&CGame::m_horseLeftSprite,   "ImgData/pferdleft.bmp",        true,  270, 211,  4, true,    0, CHorse::kLeft},
-    {&CGame::m_horseRightSprite,  "ImgData/pferdright.bmp",       true,  270, 211,  4, true,    0, CHorse::kRight},
-    {&CGame::m_livesSprite,       "ImgData/lives.bmp",            true,  128,  40,  4, true,    0, 0},
-    {&CGame::m_scoreLabelSprite,  "ImgData/showscore.bmp",        true,   99,  33,  0, true,    0, 0},
-    {&CGame::m_startPageSprite,   "ImgData/startpage.bmp",        true,  800, 600,  0, false,   0, 0},
-    {&CGame::m_helpSprite,        "ImgData/helpscreen.bmp",       true,  600, 525,  0, true,    0, 0},
-    {&CGame::m_helpBackSprite,    "ImgData/helpscreen_back.bmp",  true,  600, 525,  0, true,  180, 0},
+    Whole(&CGame::m_treeSprite, BakedPictures::kBaum),
+    Whole(&CGame::m_gameOverSprite, BakedPictures::kGameover2),
+    Frames(&CGame::m_appleSprite, BakedPictures::kApple5),
+    Frames(&CGame::m_effectSprite, BakedPictures::kBonus3),
+    Frames(&CGame::m_horseLeftSprite, BakedPictures::kPferdleft, CHorse::kLeft),
+    Frames(&CGame::m_horseRightSprite, BakedPictures::kPferdright, CHorse::kRight),
+    Frames(&CGame::m_livesSprite, BakedPictures::kLives),
+    Sheet(&CGame::m_scoreLabelSprite, BakedPictures::kShowscore),
+    Sheet(&CGame::m_startPageSprite, BakedPictures::kStartpage),
+    Sheet(&CGame::m_helpSprite, BakedPictures::kHelpscreen),
+    Sheet(&CGame::m_helpBackSprite, BakedPictures::kHelpscreenBack, 180),
 }};
-// clang-format on
 
 namespace
 {
@@ -45,7 +71,7 @@ constexpr std::array<SoundAsset, 4> kSoundAssets{{
 
 void CGame::Init()
 {
-    m_spawnInterval = 3.5f;
+    m_spawnInterval = kStartSpawnInterval;
     m_difficultyTimer = 0.0f;
     m_score = 0;
     m_state = GS_START;
@@ -110,9 +136,10 @@ void CGame::Init()
 
 void CGame::Free()
 {
+    // The records stay in the list, without their texts.
     for (CApple& apple : m_apples)
     {
-        FreeSurface(apple.m_textSurface);
+        FreeAppleText(apple);
     }
 
     CDBConnection::Del();

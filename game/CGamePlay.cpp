@@ -12,6 +12,7 @@
 #include "media/CSprite.h"
 #include "media/CTimer.h"
 #include "scores/CDBConnection.h"
+#include "scores/ScoreText.h"
 
 #include <cstdlib>
 
@@ -22,7 +23,8 @@ constexpr float kSpawnY = -60.0f;  // only the lowest rows of the apple show
 constexpr float kSpeedUpPeriod = 90.0f;
 constexpr float kSpeedUpStep = 0.5f;
 constexpr float kShortestStepFrom = 1.0f;
-constexpr int kPointsKinds = 5; // 100 to 500 points
+constexpr int kPointsKinds = 5;      // 100 to 500 points
+constexpr int kFallenAtGameOver = 2; // both horses
 
 constexpr SDL_Rect kLivesLeft{221, 555, 0, 0};
 constexpr SDL_Rect kLivesRight{457, 555, 0, 0};
@@ -64,8 +66,7 @@ void CGame::UpdateApples()
     {
         if (!it->m_active)
         {
-            FreeSurface(it->m_textSurface);
-            it = m_apples.erase(it);
+            it = EraseApple(m_apples, it);
             continue;
         }
         // Drawn where it stood at the start of the frame, then moved.
@@ -95,8 +96,7 @@ void CGame::SubmitAnswer()
         m_score += points * 100 + 100;
 
         const SDL_Rect box = it->m_box;
-        FreeSurface(it->m_textSurface);
-        it = m_apples.erase(it);
+        it = EraseApple(m_apples, it);
         m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x), static_cast<float>(box.y),
                                points);
         sound->Play(sound->m_success);
@@ -131,18 +131,10 @@ void CGame::CheckCollisions()
                 ++it;
                 continue;
             }
-            FreeSurface(it->m_textSurface);
-            it = m_apples.erase(it);
+            it = EraseApple(m_apples, it);
             m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x),
                                    static_cast<float>(box.y), CScoreEffect::kHitMarker);
-            if (horse.m_hits < CHorse::kMaxHits)
-            {
-                ++horse.m_hits;
-            }
-            if (horse.m_hits >= CHorse::kMaxHits)
-            {
-                horse.m_alive = false;
-            }
+            horse.TakeHit();
             hit = true;
         }
     }
@@ -163,15 +155,13 @@ void CGame::UpdateHorses()
         {
             ++fallen;
         }
-        if (horse.m_hits >= CHorse::kMaxHits)
-        {
-            horse.m_alive = false;
-        }
+        // Counted first: a horse felled here ends the game in the next frame.
+        horse.FallAtLastHit();
         horse.m_sprite->m_dest.x = static_cast<int>(horse.m_x);
         horse.m_sprite->m_dest.y = static_cast<int>(horse.m_y);
         horse.m_sprite->DrawFrame(static_cast<float>(horse.m_hits));
     }
-    if (fallen != 2)
+    if (fallen != kFallenAtGameOver)
     {
         return;
     }
@@ -179,7 +169,7 @@ void CGame::UpdateHorses()
     m_state = GS_GAMEOVER;
     if (m_playerName.empty())
     {
-        m_playerName = "noname";
+        m_playerName = ScoreText::kNoName;
     }
     // A game-over frame can come round again (F5 or a click on the game-over screen);
     // the finished game is stored only the first time.

@@ -51,3 +51,20 @@ int CHorse::CatchLine() const
 {
     return m_box.y + kCatchDepth;
 }
+
+void CHorse::TakeHit()
+{
+    if (m_hits < kMaxHits)
+    {
+        ++m_hits;
+    }
+    FallAtLastHit();
+}
+
+void CHorse::FallAtLastHit()
+{
+    if (m_hits >= kMaxHits)
+    {
+        m_alive = false;
+    }
+}

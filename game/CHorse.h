@@ -22,6 +22,11 @@ public:
     int CatchEnd() const;
     int CatchLine() const;
 
+    // An apple landed on the horse: one hit more, up to kMaxHits, and it falls at the last.
+    void TakeHit();
+    // Fells the horse when it has had all its hits (a test or a frame may set them first).
+    void FallAtLastHit();
+
     CSprite* m_sprite = nullptr;
     float m_x = 0.0f;
     float m_y = 0.0f;

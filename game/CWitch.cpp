@@ -3,6 +3,7 @@
 #include "game/CWitch.h"
 
 #include "app/CFramework.h"
+#include "assets/BakedPictures.h"
 #include "game/SharedRandom.h"
 #include "media/CSprite.h"
 #include "media/CTimer.h"
@@ -11,14 +12,13 @@
 #include <cstdlib>
 #include <utility>
 
-float CWitch::s_blinkDelay = 3.5f;
+float CWitch::s_blinkDelay = kDefaultBlinkDelay;
 bool CWitch::s_walkUp = false;
 
 namespace
 {
 constexpr float kBlinkTime = 0.5f;
 constexpr float kStrikeTime = 0.7f;
-constexpr float kDefaultBlinkDelay = 3.5f;
 constexpr float kMinBlinkDelay = 1.0f;
 constexpr float kMaxBlinkDelay = 6.0f;
 
@@ -31,11 +31,12 @@ constexpr int kBoltY = 322;
 constexpr int kBoltWidth = 7; // lines side by side in one bolt
 constexpr int kAppleCentre = 32;
 
-CSprite* LoadWitchSheet(const char* fileName, int frames, int width, int height)
+// Loads one of her keyed sheets, drawn by frame or (a frame count of 0) whole.
+CSprite* LoadWitchSheet(const BakedPicture& picture, int frameCount)
 {
     auto* sprite = new CSprite();
     sprite->m_target = CFramework::Get()->m_screen;
-    sprite->LoadSheet(fileName, frames, width, height);
+    sprite->LoadSheet(picture.file, frameCount, picture.frameWidth, picture.frameHeight);
     sprite->SetColorKey();
     return sprite;
 }
@@ -45,8 +46,8 @@ void CWitch::Init()
 {
     m_frame = kRest;
     m_timer = 0.0f;
-    m_witchSprite = LoadWitchSheet("ImgData/witchey.bmp", 3, 204, 320);
-    m_flashSprite = LoadWitchSheet("ImgData/flashbgr.bmp", 0, 32, 32);
+    m_witchSprite = LoadWitchSheet(BakedPictures::kWitchey, BakedPictures::kWitchey.frameCount);
+    m_flashSprite = LoadWitchSheet(BakedPictures::kFlashbgr, 0);
     m_flashSprite->SetTranslucent(146);
 }
 

@@ -15,6 +15,8 @@ public:
     static constexpr float kRest = 0.0f;
     static constexpr float kBlink = 1.0f;
     static constexpr float kStrike = 2.0f;
+    // Her resting time before a blink, and what a delay outside 1 to 6 seconds goes back to.
+    static constexpr float kDefaultBlinkDelay = 3.5f;
 
     // Loads her two sheets (a missing one ends the program); frame and timer to 0.
     void Init();

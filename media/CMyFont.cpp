@@ -1,6 +1,7 @@
 // CMyFont: opening the game's font at its two sizes and rendering bold white text.
 #include "media/CMyFont.h"
 
+#include "app/Release.h"
 #include "app/ShowError.h"
 
 namespace
@@ -24,16 +25,8 @@ bool CMyFont::Load(const std::string& fileName)
 
 void CMyFont::Close()
 {
-    if (m_smallFont != nullptr)
-    {
-        TTF_CloseFont(m_smallFont);
-        m_smallFont = nullptr;
-    }
-    if (m_largeFont != nullptr)
-    {
-        TTF_CloseFont(m_largeFont);
-        m_largeFont = nullptr;
-    }
+    Release(m_smallFont, TTF_CloseFont);
+    Release(m_largeFont, TTF_CloseFont);
     TTF_Quit();
 }
 

@@ -2,9 +2,35 @@
 #include "media/CMySound.h"
 
 #include "app/CFramework.h"
+#include "app/Release.h"
 #include "app/ShowError.h"
 
 #include <cstdio>
+#include <string>
+
+namespace
+{
+// The sound service's own report: a box titled "Datei fehlt" showing "<message>\nFehler:
+// <detail>" (cut as every report is), then the same text on the error stream, or with
+// `oneLine` the message and "Fehler: <detail>" uncut on one line. The detail is copied
+// before the box: a box that cannot be shown sets SDL's error text, which the detail may be.
+void ReportSoundFailure(const char* message, const char* detail, bool oneLine)
+{
+    const std::string cause = detail;
+    const std::string text = FormatErrorText(message, cause.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text.c_str(),
+                             CFramework::Get()->m_window);
+    if (oneLine)
+    {
+        std::fprintf(stderr, "%s Fehler: %s\n", message, cause.c_str());
+    }
+    else
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    std::fflush(stderr);
+}
+} // namespace
 
 bool CMySound::Init()
 {
@@ -12,53 +38,32 @@ bool CMySound::Init()
     {
         return true;
     }
-    char text[1024];
-    SDL_snprintf(text, sizeof(text), "Konnte SDL_mixer nicht starten!\nFehler: %s", SDL_GetError());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text,
-                             CFramework::Get()->m_window);
-    std::fprintf(stderr, "Konnte SDL_mixer nicht starten! Fehler: %s\n", SDL_GetError());
-    std::fflush(stderr);
+    ReportSoundFailure("Konnte SDL_mixer nicht starten!", SDL_GetError(), true);
     return false;
 }
 
 bool CMySound::Load(const std::string& fileName, int type)
 {
-    bool loaded = false;
     // A slot that is loaded again lets go of its earlier sound first.
-    switch (type)
+    bool loaded = false;
+    if (type == ST_MUSIC)
     {
-    case ST_MUSIC:
-        Mix_FreeMusic(m_music);
+        Release(m_music, Mix_FreeMusic);
         m_music = Mix_LoadMUS(fileName.c_str());
         loaded = m_music != nullptr;
-        break;
-    case ST_BOING:
-        Mix_FreeChunk(m_boing);
-        m_boing = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
-        loaded = m_boing != nullptr;
-        break;
-    case ST_SUCCESS:
-        Mix_FreeChunk(m_success);
-        m_success = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
-        loaded = m_success != nullptr;
-        break;
-    default:
-        Mix_FreeChunk(m_fail);
-        m_fail = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
-        loaded = m_fail != nullptr;
-        break;
+    }
+    else
+    {
+        Mix_Chunk*& slot = type == ST_BOING ? m_boing : type == ST_SUCCESS ? m_success : m_fail;
+        Release(slot, Mix_FreeChunk);
+        slot = Mix_LoadWAV_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
+        loaded = slot != nullptr;
     }
     if (loaded)
     {
         return true;
     }
-    char text[1024];
-    SDL_snprintf(text, sizeof(text), "Konnte Sound-Datei nicht laden!\nFehler: %s",
-                 fileName.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text,
-                             CFramework::Get()->m_window);
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
+    ReportSoundFailure("Konnte Sound-Datei nicht laden!", fileName.c_str(), false);
     ExitAfterFatalError();
 }
 
@@ -73,14 +78,10 @@ void CMySound::Play(Mix_Chunk* chunk)
 void CMySound::Close()
 {
     Mix_HaltMusic();
-    Mix_FreeMusic(m_music);
-    m_music = nullptr;
-    Mix_FreeChunk(m_boing);
-    m_boing = nullptr;
-    Mix_FreeChunk(m_success);
-    m_success = nullptr;
-    Mix_FreeChunk(m_fail);
-    m_fail = nullptr;
+    Release(m_music, Mix_FreeMusic);
+    Release(m_boing, Mix_FreeChunk);
+    Release(m_success, Mix_FreeChunk);
+    Release(m_fail, Mix_FreeChunk);
     Mix_CloseAudio();
     Mix_Quit();
 }

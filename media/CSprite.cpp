@@ -15,6 +15,7 @@
 // to the pixel (tests/unit/PixelIdentityTest).
 #include "media/CSprite.h"
 
+#include "app/Release.h"
 #include "app/ShowError.h"
 
 #include <cstddef>
@@ -30,15 +31,6 @@
 
 namespace
 {
-// Reports a bitmap that cannot be used and ends the program.
-[[noreturn]] void FailLoading(const std::string& fileName, const char* detail)
-{
-    char message[1024];
-    SDL_snprintf(message, sizeof(message), "Fehler beim Laden der Bitmap: %s", fileName.c_str());
-    ShowError(message, detail, false);
-    ExitAfterFatalError();
-}
-
 // Replaces the surface with its copy in another pixel format; when no copy can be made,
 // the sprite keeps the surface it has (slower to draw, the same on screen).
 void ConvertTo(SDL_Surface*& surface, Uint32 format)
@@ -299,7 +291,7 @@ void CSprite::Load(const std::string& fileName)
     m_surface = SDL_LoadBMP_RW(SDL_RWFromFile(fileName.c_str(), "rb"), 1);
     if (m_surface == nullptr)
     {
-        FailLoading(fileName, SDL_GetError());
+        FailLoadingBitmap(fileName, SDL_GetError());
     }
     // Converted before any key is set: the bitmap has no alpha, so neither has the copy's
     // picture (every pixel opaque) and no blending is switched on.
@@ -325,7 +317,7 @@ void CSprite::LoadSheet(const std::string& fileName, int frameCount, int frameWi
     {
         SDL_FreeSurface(m_surface);
         m_surface = nullptr;
-        FailLoading(fileName, "Bild ist schmaler als ein Einzelbild");
+        FailLoadingBitmap(fileName, "Bild ist schmaler als ein Einzelbild");
     }
 }
 
@@ -461,21 +453,25 @@ void CSprite::FreeFrames()
     m_framesOf = nullptr;
 }
 
+void FailLoadingBitmap(const std::string& fileName, const char* detail)
+{
+    char message[1024];
+    SDL_snprintf(message, sizeof(message), "Fehler beim Laden der Bitmap: %s", fileName.c_str());
+    ShowError(message, detail, false);
+    ExitAfterFatalError();
+}
+
 void DeleteSprite(CSprite*& sprite)
 {
-    if (sprite != nullptr)
-    {
-        SDL_FreeSurface(sprite->m_surface);
-        delete sprite;
-        sprite = nullptr;
-    }
+    Release(sprite,
+            [](CSprite* held)
+            {
+                SDL_FreeSurface(held->m_surface);
+                delete held;
+            });
 }
 
 void FreeSurface(SDL_Surface*& surface)
 {
-    if (surface != nullptr)
-    {
-        SDL_FreeSurface(surface);
-        surface = nullptr;
-    }
+    Release(surface, SDL_FreeSurface);
 }

@@ -63,6 +63,9 @@ private:
     void FreeFrames();
 };
 
+// Reports a bitmap that cannot be used ("Fehler beim Laden der Bitmap: <file>" with the
+// detail, in a box and on the error stream) and ends the program.
+[[noreturn]] void FailLoadingBitmap(const std::string& fileName, const char* detail);
 // Releases a sprite its owner allocated: its bitmap, then the record; empties the pointer.
 void DeleteSprite(CSprite*& sprite);
 // Frees a surface its owner holds and empties the pointer; an empty pointer is skipped.

@@ -90,9 +90,18 @@ install(FILES "${QUORBEL_ICON_SVG}" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/ic
 # Manual pages (English and German, section 6), with this build's paths filled in and
 # compressed the way Debian ships them (gzip -9n: no name or time stamp inside).
 find_program(QUORBEL_GZIP gzip REQUIRED)
-# In roff a plain "-" may print as a hyphen; paths need the ASCII minus "\-".
-string(REPLACE "-" "\\-" QUORBEL_MAN_APPDATA "${QUORBEL_COMMON_APPDATA}")
-string(REPLACE "-" "\\-" QUORBEL_MAN_DATADIR "${QUORBEL_DATA_FULLDIR}")
+# A path as the manual pages print it: in roff a plain "-" may print as a hyphen, so paths
+# need the ASCII minus "\-". A path may be longer than a line (a packager's deep build
+# folder): "\:" after each slash lets it break there, printing nothing where it does not,
+# and "\%" before each part keeps troff from hyphenating it. The pages print paths with
+# adjusting switched off (.na), since a line without spaces cannot be adjusted.
+function(quorbel_man_path out path)
+  string(REPLACE "-" "\\-" path "${path}")
+  string(REPLACE "/" "/\\:\\%" path "${path}")
+  set(${out} "\\%${path}" PARENT_SCOPE)
+endfunction()
+quorbel_man_path(QUORBEL_MAN_APPDATA "${QUORBEL_COMMON_APPDATA}")
+quorbel_man_path(QUORBEL_MAN_DATADIR "${QUORBEL_DATA_FULLDIR}")
 set(_man_gz "")
 foreach(_lang en de)
   if(_lang STREQUAL en)

@@ -3,11 +3,10 @@
 // written to the standard error stream as a two-line report; none of them is fatal.
 #include "scores/CDBConnection.h"
 
+#include "app/ShowError.h"
 #include "scores/ScoreText.h"
 
 #include <SDL.h>
-
-#include <cstdio>
 
 namespace
 {
@@ -24,17 +23,14 @@ constexpr int kBusyTimeoutMs = 5000;
 
 const CDBConnection::Row kErrorRow{"Keine Highscore Anzeige!", "Fehler"};
 
-// Writes "Datenbankfehler: <library text>\nFehler: <reason>" and an end of line to stderr;
-// each of the two formatting steps is cut to 1,023 bytes.
+// Reports "Datenbankfehler: <library text>" with the reason as a quiet error report (the
+// error stream only); each of the two formatting steps is cut to 1,023 bytes.
 void ReportDatabaseError(const char* libraryText, const char* reason)
 {
     char message[kReportSize];
     SDL_snprintf(message, sizeof(message), "Datenbankfehler: %s",
                  libraryText != nullptr ? libraryText : "");
-    char text[kReportSize];
-    SDL_snprintf(text, sizeof(text), "%s\nFehler: %s", message, reason);
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
+    ShowError(message, reason, true);
 }
 
 // sqlite3_exec's row callback for the best games: one display row per two-column row.

@@ -3,7 +3,7 @@
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
-#include "app/ShowError.h"
+#include "assets/BakedPictures.h"
 #include "media/CMyFont.h"
 #include "media/CSprite.h"
 #include "scores/CDBConnection.h"
@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr const char* kPanelFile = "ImgData/highscore.bmp";
+constexpr const char* kPanelFile = BakedPictures::kHighscore.file;
 constexpr SDL_Rect kPanelOnStartPage{511, 393, 0, 0};
 constexpr SDL_Rect kPanelOnHelp{403, 417, 0, 0};
 constexpr SDL_Rect kName{520, 270, 0, 0};
@@ -50,10 +50,7 @@ void CGame::DrawHighscores(bool help)
         m_highscorePanel = SDL_LoadBMP_RW(SDL_RWFromFile(kPanelFile, "rb"), 1);
         if (m_highscorePanel == nullptr)
         {
-            char message[1024];
-            SDL_snprintf(message, sizeof(message), "Fehler beim Laden der Bitmap: %s", kPanelFile);
-            ShowError(message, SDL_GetError(), false);
-            ExitAfterFatalError();
+            FailLoadingBitmap(kPanelFile, SDL_GetError());
         }
         int y = kFirstRow;
         for (const CDBConnection::Row& row : CDBConnection::Get()->GetHighscores())

@@ -2,6 +2,8 @@
 // and the display rows of the highscore panel, as pure functions on byte strings.
 #include "scores/ScoreText.h"
 
+#include "game/DecimalDigits.h"
+
 #include <climits>
 #include <cstdio>
 
@@ -55,18 +57,9 @@ int ParseScore(const char* text)
         negative = *text == '-';
         ++text;
     }
-    // The magnitude is collected up to INT_MAX + 1, which is where INT_MIN saturates.
+    // The magnitude is held at INT_MAX + 1 at most, which is where INT_MIN saturates.
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    long long value = 0;
-    while (*text >= '0' && *text <= '9')
-    {
-        value = value * 10 + (*text - '0');
-        if (value > limit)
-        {
-            value = limit;
-        }
-        ++text;
-    }
+    const long long value = DecimalDigits::Read(text, limit);
     return static_cast<int>(negative ? -value : value);
 }
 } // namespace
@@ -85,7 +78,7 @@ std::string SanitizeName(const std::string& name)
             kept.push_back(c);
         }
     }
-    return kept.empty() ? std::string("noname") : kept;
+    return kept.empty() ? std::string(kNoName) : kept;
 }
 
 bool AppendTyped(std::string& name, const char* text)

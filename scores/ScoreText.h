@@ -12,8 +12,10 @@ namespace ScoreText
 constexpr std::size_t kNameLimit = 14;
 // The longest shown text, in bytes (the rest of a 20-byte buffer).
 constexpr std::size_t kShownBytes = 19;
+// The name a game is stored under when the player's name is empty or has nothing to keep.
+constexpr const char* kNoName = "noname";
 
-// Keeps ASCII letters, digits and spaces; "noname" when nothing is left.
+// Keeps ASCII letters, digits and spaces; kNoName when nothing is left.
 std::string SanitizeName(const std::string& name);
 // Appends typed text when the name holds fewer than 14 bytes; true when it was appended.
 bool AppendTyped(std::string& name, const char* text);

@@ -1,47 +1,26 @@
 // Fuzz target for ScoreText::FormatRow, fed with the two columns of a result row as the
 // database hands them over (NUL-terminated texts of any bytes, or a NULL column): the name
 // text is the name's first 19 bytes, the score text is ":   " and a zero-padded number
-// that is the column read like atoi, saturated at the int range.
+// that is the column read like atoi, saturated at the int range (checked against strtoll).
 #include "FuzzCheck.h"
 #include "scores/ScoreText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
 {
-// atoi's reading with saturation, as a reference: white space, a sign, digits.
+// The reference reading: the C library's strtoll (white space, a sign, digits; the long
+// long range on overflow), clamped to the int range.
 long long ReadLikeAtoi(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-    {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    {
-        value = value * 10 + (text[i] - '0');
-        if (value > 1LL << 32)
-        {
-            value = 1LL << 32;
-        }
-    }
-    value = negative ? -value : value;
-    if (value > INT_MAX)
-    {
-        return INT_MAX;
-    }
-    return value < INT_MIN ? INT_MIN : value;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return std::clamp<long long>(value, INT_MIN, INT_MAX);
 }
 } // namespace
 

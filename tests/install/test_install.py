@@ -9,6 +9,7 @@ must end with exit code 1 after the error box, handed on by the launcher."""
 import argparse
 import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -18,6 +19,9 @@ import time
 import unittest
 
 ARGS = None
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Each manual page (by language folder) and words its rendered text must hold.
+PAGE_WORDS = (("", ("EXIT STATUS", "Esc")), ("de", ("RÜCKGABEWERT", "Leertaste")))
 
 
 def run(cmd, **kwargs):
@@ -148,18 +152,38 @@ class InstalledTree(unittest.TestCase):
             result = run(["appstreamcli", "validate", "--no-net", metainfo])
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+    def check_manual_page(self, page, source, words, score_dir):
+        """Renders a page as plain text without bold or underline, warnings switched on:
+        no warning, and the words and the score database's path in the text. A path may
+        break after a slash; it is read joined again."""
+        rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-P-cbu"], input=source,
+                                  capture_output=True)
+        self.assertEqual(rendered.stderr.decode(), "", page)
+        text = re.sub(r"/\n\s+", "/", rendered.stdout.decode("utf-8"))
+        for word in words + (os.path.join(score_dir, "scores.db"),):
+            self.assertIn(word, text, page)
+
     def test_manual_pages_render_cleanly(self):
-        for lang, words in (("", ("EXIT STATUS", "Esc")), ("de", ("RÜCKGABEWERT", "Leertaste"))):
+        for lang, words in PAGE_WORDS:
             page = os.path.join(self.root, ARGS.mandir, lang, "man6", "quorbel.6.gz")
             with gzip.open(page) as f:
-                source = f.read()
-            # Plain text without bold or underline, warnings switched on.
-            rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-P-cbu"], input=source,
-                                      capture_output=True)
-            self.assertEqual(rendered.stderr.decode(), "", page)
-            text = rendered.stdout.decode("utf-8")
-            for word in words + (os.path.join(ARGS.score_dir, "scores.db"),):
-                self.assertIn(word, text, page)
+                self.check_manual_page(page, f.read(), words, ARGS.score_dir)
+
+    def test_manual_pages_render_cleanly_for_a_deep_score_folder(self):
+        # A packager's build tree often sits deep: the pages of a build configured there
+        # print paths longer than a line.
+        deep = os.path.join(self.tmp, *(f"a-packagers-rather-deep-build-folder-{i}" for i in range(6)))
+        build = os.path.join(deep, "build")
+        appdata = os.path.join(deep, "appdata")
+        configured = run([ARGS.cmake, "-S", SOURCE_DIR, "-B", build, "-G", "Ninja",
+                          "-DQUORBEL_COMMON_APPDATA=" + appdata, "-DCMAKE_INSTALL_PREFIX=" + deep,
+                          "-DQUORBEL_BUILD_TESTS=OFF", "-DQUORBEL_BUILD_BENCH=OFF"])
+        self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
+        for lang, words in PAGE_WORDS:
+            page = os.path.join(build, "packaging", "man", lang or "en", "quorbel.6")
+            with open(page, "rb") as f:
+                self.check_manual_page(page, f.read(), words,
+                                       os.path.join(appdata, "Quorbel", "score"))
 
     def test_score_folder_staged_and_debian_changelog_left_out(self):
         self.assertTrue(os.path.isdir(self.destdir + ARGS.score_dir))

@@ -84,7 +84,7 @@ TEST_F(AssetLoadingTest, StartValuesAndTheTwoHorses)
     EXPECT_EQ(m_game.m_state, GS_START);
     EXPECT_TRUE(m_game.m_running);
     EXPECT_FLOAT_EQ(m_game.m_spawnTimer, 10.5f);
-    EXPECT_FLOAT_EQ(m_game.m_spawnInterval, 3.5f);
+    EXPECT_FLOAT_EQ(m_game.m_spawnInterval, CGame::kStartSpawnInterval);
     EXPECT_EQ(m_game.m_numberRange, 10);
     EXPECT_TRUE(m_game.m_additionMode);
     EXPECT_TRUE(m_game.m_scoreDirty);

@@ -85,6 +85,17 @@ TEST(ShowErrorTest, CutsLongReportsTo1023Bytes)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), text + "\n");
 }
 
+TEST(ShowErrorTest, ABoxThatCannotBeShownLeavesTheDetailOnTheStream)
+{
+    // No display here: the box fails and sets SDL's error text, which is the detail.
+    ASSERT_EQ(SDL_getenv("DISPLAY"), nullptr) << "the box must fail for this test";
+    SDL_SetError("Audio target 'x' not available");
+    ::testing::internal::CaptureStderr();
+    ShowError("Konnte SDL_mixer nicht starten!", SDL_GetError(), false);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Konnte SDL_mixer nicht starten!\nFehler: Audio target 'x' not available\n");
+}
+
 class CursorTest : public ::testing::Test
 {
 protected:

@@ -51,7 +51,7 @@ TempDir::~TempDir()
 void GameFixture::SetUp()
 {
     StartHeadlessFramework();
-    CWitch::s_blinkDelay = 3.5f;
+    CWitch::s_blinkDelay = CWitch::kDefaultBlinkDelay;
     CWitch::s_walkUp = false;
     m_game.Init();
     // Scores of the tests go into a table of their own.

@@ -117,7 +117,7 @@ TEST_F(InputTest, ReturnOnTheGameOverScreenStartsANewGameUnderTheSameName)
     EXPECT_EQ(m_game.m_score, 0);
     EXPECT_TRUE(m_game.m_apples.empty());
     EXPECT_TRUE(m_game.m_effects.empty());
-    EXPECT_FLOAT_EQ(m_game.m_spawnInterval, 3.5f);
+    EXPECT_FLOAT_EQ(m_game.m_spawnInterval, CGame::kStartSpawnInterval);
     EXPECT_FLOAT_EQ(m_game.m_spawnTimer, 0.0f);
     EXPECT_FLOAT_EQ(m_game.m_difficultyTimer, 0.0f);
     EXPECT_EQ(m_game.m_answer, "4");

@@ -259,6 +259,22 @@ TEST_F(MediaDeathTest, AMissingSoundEndsTheProgramNamingTheFile)
                 "^Konnte Sound-Datei nicht laden!\nFehler: Sound/fehlt.wav\n");
 }
 
+// Without a display the message box cannot be shown, and showing it fails by setting SDL's
+// error text. The error stream must still carry the reason the game stopped.
+TEST_F(MediaDeathTest, AnAudioDeviceThatCannotOpenIsNamedOnTheStreamWhenTheBoxFails)
+{
+    ASSERT_EQ(SDL_getenv("DISPLAY"), nullptr) << "the box must fail for this test";
+    EXPECT_EXIT(
+        {
+            Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            std::exit(CMySound::Get()->Init() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(1),
+        "Konnte SDL_mixer nicht starten! Fehler: [^\n]*no-such-driver[^\n]*\n");
+}
+
 TEST_F(MediaDeathTest, AMissingFontEndsTheProgram)
 {
     EXPECT_EXIT(CMyFont::Get()->Load("fonts/fehlt.ttf"), ::testing::ExitedWithCode(1),

@@ -9,6 +9,7 @@
 #include "bench/FrameScenes.h"
 
 #include "app/CFramework.h"
+#include "assets/BakedPictures.h"
 #include "game/AssetTable.h"
 #include "game/CWitch.h"
 #include "media/CSprite.h"
@@ -91,10 +92,10 @@ protected:
                 {m_game.*asset.field, LoadPlain(asset.file, asset.keyed, asset.alpha)});
         }
         m_plain.push_back(
-            {m_game.m_witch->m_witchSprite, LoadPlain("ImgData/witchey.bmp", true, 0)});
+            {m_game.m_witch->m_witchSprite, LoadPlain(BakedPictures::kWitchey.file, true, 0)});
         m_plain.push_back(
-            {m_game.m_witch->m_flashSprite, LoadPlain("ImgData/flashbgr.bmp", true, 146)});
-        FrameScenes::StoreHighscores();
+            {m_game.m_witch->m_flashSprite, LoadPlain(BakedPictures::kFlashbgr.file, true, 146)});
+        ASSERT_TRUE(FrameScenes::StoreHighscores());
     }
     void TearDown() override
     {
@@ -123,7 +124,7 @@ protected:
         FrameScenes::Settle(m_game);
         SDL_Surface* screen = CFramework::Get()->m_screen;
         SDL_FillRect(screen, nullptr, 0x80C0FFEEu);
-        FrameScenes::DrawFrame(m_game);
+        m_game.DrawFrame();
         const std::vector<Uint8> prepared = ScreenBytes();
         Swap();
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
@@ -152,9 +153,9 @@ TEST_F(PixelIdentityTest, TheComparisonIsBetweenDifferentlyPreparedSprites)
         EXPECT_EQ(p.sprite->m_surface->format->Rmask, screen->Rmask);
     }
     // Keyed, opaque pictures are run-length encoded once drawn; a keyed sheet's frames are.
-    FrameScenes::BuildPlay(m_game);
+    ASSERT_TRUE(FrameScenes::BuildPlay(m_game));
     m_game.m_helpVisible = true;
-    FrameScenes::DrawFrame(m_game);
+    m_game.DrawFrame();
     EXPECT_TRUE(m_game.m_helpSprite->m_surface->flags & SDL_RLEACCEL);
     // The striking witch shows frame 2, the left horse with one hit frame 1.
     ASSERT_EQ(m_game.m_witch->m_witchSprite->m_frames.size(), 3u);
@@ -166,7 +167,7 @@ TEST_F(PixelIdentityTest, TheComparisonIsBetweenDifferentlyPreparedSprites)
 
 TEST_F(PixelIdentityTest, ThePlayScreenIsDrawnToTheSamePixels)
 {
-    FrameScenes::BuildPlay(m_game);
+    ASSERT_TRUE(FrameScenes::BuildPlay(m_game));
     ExpectSameFrames("play");
     // The witch's next frames, with the same scene around her.
     for (const float frame : {CWitch::kRest, CWitch::kBlink})
@@ -178,7 +179,7 @@ TEST_F(PixelIdentityTest, ThePlayScreenIsDrawnToTheSamePixels)
 
 TEST_F(PixelIdentityTest, TheHelpOverlayIsDrawnToTheSamePixels)
 {
-    FrameScenes::BuildPlay(m_game);
+    ASSERT_TRUE(FrameScenes::BuildPlay(m_game));
     m_game.m_helpVisible = true;
     ExpectSameFrames("help over play");
     FrameScenes::BuildStart(m_game);
@@ -262,12 +263,12 @@ TEST_F(PixelIdentityTest, TheWindowShowsWhatAnArgbTextureOfTheScreenShowed)
         EXPECT_EQ(
             Difference(shown, PresentedThroughArgbTexture(argb), CFramework::kScreenWidth * 4), "");
     };
-    FrameScenes::BuildPlay(m_game);
+    ASSERT_TRUE(FrameScenes::BuildPlay(m_game));
     FrameScenes::Settle(m_game);
     EXPECT_GT(TranslucentScreenPixels(), 1000); // the edges of the apples' sums and the score
     expectSameWindow("play");
     m_game.m_helpVisible = true;
-    FrameScenes::DrawFrame(m_game);
+    m_game.DrawFrame();
     expectSameWindow("help over play");
     FrameScenes::BuildStart(m_game);
     FrameScenes::Settle(m_game);
