@@ -11,15 +11,15 @@
 
 struct SpriteAsset
 {
-    CSprite* CGame::*field; // where the record keeps the sprite
-    const char* file;       // relative to the working directory
-    bool sheet;             // loaded with LoadSheet (else Load)
-    int frameWidth;
-    int frameHeight;
-    int frameCount; // 0: a picture always drawn whole
-    bool keyed;     // magenta is transparent
-    int alpha;      // alpha modulation with blending, or 0 for an opaque picture
-    int horseSide;  // a horse of this side is made from the sheet (0: none)
+    CSprite* CGame::*m_field; // where the record keeps the sprite
+    const char* m_file;       // relative to the working directory
+    bool m_sheet;             // loaded with LoadSheet (else Load)
+    int m_frameWidth;
+    int m_frameHeight;
+    int m_frameCount; // 0: a picture always drawn whole
+    bool m_keyed;     // magenta is transparent
+    int m_alpha;      // alpha modulation with blending, or 0 for an opaque picture
+    int m_horseSide;  // a horse of this side is made from the sheet (0: none)
 };
 
 // In the order they are loaded.

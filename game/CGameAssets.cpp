@@ -22,18 +22,18 @@ constexpr SpriteAsset Whole(CSprite* CGame::*field, const BakedPicture& picture)
 constexpr SpriteAsset Sheet(CSprite* CGame::*field, const BakedPicture& picture, int alpha = 0)
 {
     SpriteAsset asset = Whole(field, picture);
-    asset.sheet = true;
-    asset.frameWidth = picture.frameWidth;
-    asset.frameHeight = picture.frameHeight;
-    asset.alpha = alpha;
+    asset.m_sheet = true;
+    asset.m_frameWidth = picture.frameWidth;
+    asset.m_frameHeight = picture.frameHeight;
+    asset.m_alpha = alpha;
     return asset;
 }
 // A sheet drawn frame by frame, optionally the sheet of a horse.
 constexpr SpriteAsset Frames(CSprite* CGame::*field, const BakedPicture& picture, int horseSide = 0)
 {
     SpriteAsset asset = Sheet(field, picture);
-    asset.frameCount = picture.frameCount;
-    asset.horseSide = horseSide;
+    asset.m_frameCount = picture.frameCount;
+    asset.m_horseSide = horseSide;
     return asset;
 }
 } // namespace
@@ -56,8 +56,8 @@ namespace
 {
 struct SoundAsset
 {
-    const char* file;
-    int type;
+    const char* m_file;
+    int m_type;
 };
 
 constexpr std::array<SoundAsset, 4> kSoundAssets{{
@@ -98,34 +98,35 @@ void CGame::Init()
 
     for (const SoundAsset& sound : kSoundAssets)
     {
-        CMySound::Get()->Load(sound.file, sound.type);
+        CMySound::Get()->Load(sound.m_file, sound.m_type);
     }
 
     for (const SpriteAsset& asset : kSpriteAssets)
     {
         auto* sprite = new CSprite();
         sprite->m_target = CFramework::Get()->m_screen;
-        this->*asset.field = sprite;
-        if (asset.sheet)
+        this->*asset.m_field = sprite;
+        if (asset.m_sheet)
         {
-            sprite->LoadSheet(asset.file, asset.frameCount, asset.frameWidth, asset.frameHeight);
+            sprite->LoadSheet(asset.m_file, asset.m_frameCount, asset.m_frameWidth,
+                              asset.m_frameHeight);
         }
         else
         {
-            sprite->Load(asset.file);
+            sprite->Load(asset.m_file);
         }
-        if (asset.keyed)
+        if (asset.m_keyed)
         {
             sprite->SetColorKey();
         }
-        if (asset.alpha > 0)
+        if (asset.m_alpha > 0)
         {
-            sprite->SetTranslucent(static_cast<Uint8>(asset.alpha));
+            sprite->SetTranslucent(static_cast<Uint8>(asset.m_alpha));
         }
-        if (asset.horseSide != 0)
+        if (asset.m_horseSide != 0)
         {
             CHorse horse;
-            horse.Init(asset.horseSide, sprite);
+            horse.Init(asset.m_horseSide, sprite);
             m_horses.push_back(horse);
         }
     }

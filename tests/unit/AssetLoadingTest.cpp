@@ -19,13 +19,13 @@ TEST_F(AssetLoadingTest, EverySpriteIsLoadedAsTheTableSays)
 {
     for (const SpriteAsset& asset : kSpriteAssets)
     {
-        SCOPED_TRACE(asset.file);
-        const CSprite* sprite = m_game.*asset.field;
+        SCOPED_TRACE(asset.m_file);
+        const CSprite* sprite = m_game.*asset.m_field;
         ASSERT_NE(sprite, nullptr);
         ASSERT_NE(sprite->m_surface, nullptr);
         EXPECT_EQ(sprite->m_target, CFramework::Get()->m_screen);
-        EXPECT_EQ(SDL_HasColorKey(sprite->m_surface) == SDL_TRUE, asset.keyed);
-        if (asset.keyed)
+        EXPECT_EQ(SDL_HasColorKey(sprite->m_surface) == SDL_TRUE, asset.m_keyed);
+        if (asset.m_keyed)
         {
             Uint32 key = 0;
             SDL_GetColorKey(sprite->m_surface, &key);
@@ -35,23 +35,23 @@ TEST_F(AssetLoadingTest, EverySpriteIsLoadedAsTheTableSays)
         SDL_GetSurfaceAlphaMod(sprite->m_surface, &alpha);
         SDL_BlendMode blend = SDL_BLENDMODE_NONE;
         SDL_GetSurfaceBlendMode(sprite->m_surface, &blend);
-        if (asset.alpha > 0)
+        if (asset.m_alpha > 0)
         {
-            EXPECT_EQ(alpha, asset.alpha);
+            EXPECT_EQ(alpha, asset.m_alpha);
             EXPECT_EQ(blend, SDL_BLENDMODE_BLEND);
         }
         else
         {
             EXPECT_EQ(alpha, 255);
         }
-        if (asset.sheet)
+        if (asset.m_sheet)
         {
-            EXPECT_EQ(sprite->m_frameWidth, asset.frameWidth);
-            EXPECT_EQ(sprite->m_frameHeight, asset.frameHeight);
-            EXPECT_EQ(sprite->m_frameCount, asset.frameCount);
-            EXPECT_EQ(sprite->m_framesPerRow, sprite->m_surface->w / asset.frameWidth);
-            EXPECT_GE(sprite->m_framesPerRow * (sprite->m_surface->h / asset.frameHeight),
-                      asset.frameCount);
+            EXPECT_EQ(sprite->m_frameWidth, asset.m_frameWidth);
+            EXPECT_EQ(sprite->m_frameHeight, asset.m_frameHeight);
+            EXPECT_EQ(sprite->m_frameCount, asset.m_frameCount);
+            EXPECT_EQ(sprite->m_framesPerRow, sprite->m_surface->w / asset.m_frameWidth);
+            EXPECT_GE(sprite->m_framesPerRow * (sprite->m_surface->h / asset.m_frameHeight),
+                      asset.m_frameCount);
         }
     }
 }
@@ -114,7 +114,7 @@ TEST_F(AssetLoadingTest, FreeReleasesEverythingAndLeavesNothingBehind)
     m_game.Free();
     for (const SpriteAsset& asset : kSpriteAssets)
     {
-        EXPECT_EQ(m_game.*asset.field, nullptr) << asset.file;
+        EXPECT_EQ(m_game.*asset.m_field, nullptr) << asset.m_file;
     }
     EXPECT_EQ(m_game.m_witch, nullptr);
     EXPECT_EQ(m_game.m_scoreText, nullptr);
@@ -128,7 +128,7 @@ TEST(GameRecordTest, AFreshRecordIsEmptyAndSafeToFree)
     EXPECT_EQ(game.m_witch, nullptr);
     for (const SpriteAsset& asset : kSpriteAssets)
     {
-        EXPECT_EQ(game.*asset.field, nullptr);
+        EXPECT_EQ(game.*asset.m_field, nullptr);
     }
     EXPECT_TRUE(game.m_apples.empty());
     EXPECT_TRUE(game.m_horses.empty());

@@ -89,7 +89,7 @@ protected:
         for (const SpriteAsset& asset : kSpriteAssets)
         {
             m_plain.push_back(
-                {m_game.*asset.field, LoadPlain(asset.file, asset.keyed, asset.alpha)});
+                {m_game.*asset.m_field, LoadPlain(asset.m_file, asset.m_keyed, asset.m_alpha)});
         }
         m_plain.push_back(
             {m_game.m_witch->m_witchSprite, LoadPlain(BakedPictures::kWitchey.file, true, 0)});
