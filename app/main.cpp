@@ -4,12 +4,20 @@
 #define SDL_MAIN_HANDLED
 #include "app/CFramework.h"
 #include "game/CGame.h"
+#include "scores/ScorePath.h"
+#include "scores/SharedScores.h"
 
 #include <cstdlib>
 
 int main(int /*argc*/, char** /*argv*/)
 {
     SDL_SetMainReady();
+    // The installed game borrows the games group for the shared scores only: it opens
+    // them and gives the group up before SDL or any asset is touched.
+    if (!SharedScores::OpenThenDropPrivileges(ScorePath::CommonAppDataFolder()))
+    {
+        return 1;
+    }
     if (!CFramework::Get()->Init())
     {
         CFramework::Get()->Quit();
