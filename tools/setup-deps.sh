@@ -16,6 +16,8 @@ packages=(
   clang libclang-rt-14-dev valgrind
   # packaging: the .deb (dpkg-shlibdeps), its checks, and the checks of the desktop files
   dpkg-dev fakeroot lintian desktop-file-utils appstream groff-base
+  # the package test: a game killed in the middle of its write
+  strace
 )
 
 missing=()
