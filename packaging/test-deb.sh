@@ -143,22 +143,31 @@ for probe in opengl egl; do
         packaging/test-group-probe.c
 done
 chmod 0755 "$work"/probe-*.so
-start_game quorbel-cleo "$probe_display" "" \
-    "QUORBEL_PROBE_DIR=$work/probe QUORBEL_PROBE_DB=$db" \
-    "SDL_OPENGL_LIBRARY=$work/probe-opengl.so" \
-    "SDL_VIDEO_X11_FORCE_EGL=1 SDL_VIDEO_EGL_DRIVER=$work/probe-egl.so"
-probe_pid=$game_pid
 cleo_gid=$(id -g quorbel-cleo)
-for probe in opengl egl; do
+# Each variable in a game of its own: with SDL_VIDEO_X11_FORCE_EGL set, SDL takes the EGL
+# road and no longer reads SDL_OPENGL_LIBRARY.
+probe_environment=(
+    [0]="SDL_OPENGL_LIBRARY=$work/probe-opengl.so"
+    [1]="SDL_VIDEO_X11_FORCE_EGL=1 SDL_VIDEO_EGL_DRIVER=$work/probe-egl.so"
+)
+probe_names=(opengl egl)
+for i in 0 1; do
+    probe=${probe_names[$i]}
+    start_game quorbel-cleo "$probe_display" "" \
+        "QUORBEL_PROBE_DIR=$work/probe QUORBEL_PROBE_DB=$db ${probe_environment[$i]}"
     for _ in $(seq 1 50); do [ -s "$work/probe/$probe" ] && break; sleep 0.2; done
-    [ -s "$work/probe/$probe" ] || fail "SDL never loaded the $probe probe: $(cat "$work/err.quorbel-cleo")"
+    # runuser does not pass SIGTERM on to the game: the game's own process is ended.
+    probe_game=$(pgrep -u quorbel-cleo -x quorbel) || fail "no game process for quorbel-cleo"
+    kill "$probe_game" 2>/dev/null || true
+    wait "$game_pid" || true
+    for _ in $(seq 1 50); do kill -0 "$probe_game" 2>/dev/null || break; sleep 0.2; done
+    [ -s "$work/probe/$probe" ] ||
+        fail "SDL never loaded the $probe probe: $(cat "$work/err.quorbel-cleo")"
     recorded=$(cat "$work/probe/$probe")
-    echo "probe $probe recorded: $recorded"
+    echo "probe $probe (${probe_environment[$i]}) recorded: $recorded"
     [ "$recorded" = "$cleo_gid $cleo_gid $cleo_gid Permission denied" ] ||
         fail "the $probe probe ran with '$recorded', expected the group IDs $cleo_gid and no write access"
 done
-kill "$probe_pid"
-wait "$probe_pid" || true
 # Outside the game the user cannot write any of the score files either.
 for file in "$db" "$db-wal" "$db-shm"; do
     if runuser -u quorbel-cleo -- sh -c ": >> '$file'" 2>/dev/null; then
