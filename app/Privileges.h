@@ -5,6 +5,8 @@
 // no such bit (Windows) the process never holds anything to give up.
 #pragma once
 
+#include <string>
+
 namespace Privileges
 {
 // True when the process runs with a group or user ID that is not the player's own: real,
@@ -15,4 +17,11 @@ bool Elevated();
 // that they stay there, so that nothing run later can take the borrowed ID back. False
 // when that could not be done; the caller must then end the process.
 bool DropForGood();
+
+// Takes the environment variable `name` out of the environment, so that no library can
+// read it while the borrowed ID is held; false when it was not set. `value` receives it.
+bool TakeVariable(const char* name, std::string& value);
+
+// Puts a variable taken by TakeVariable back, once the borrowed ID is gone.
+void PutVariable(const char* name, const std::string& value);
 } // namespace Privileges

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace Privileges
 {
@@ -55,5 +56,22 @@ bool DropForGood()
         return false;
     }
     return true;
+}
+
+bool TakeVariable(const char* name, std::string& value)
+{
+    const char* set = std::getenv(name);
+    if (set == nullptr)
+    {
+        return false;
+    }
+    value = set;
+    unsetenv(name);
+    return true;
+}
+
+void PutVariable(const char* name, const std::string& value)
+{
+    setenv(name, value.c_str(), 1);
 }
 } // namespace Privileges

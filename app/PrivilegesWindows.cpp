@@ -13,4 +13,12 @@ bool DropForGood()
 {
     return true;
 }
+
+// Never called on Windows (nothing is ever borrowed); kept for the shared interface.
+bool TakeVariable(const char* /*name*/, std::string& /*value*/)
+{
+    return false;
+}
+
+void PutVariable(const char* /*name*/, const std::string& /*value*/) {}
 } // namespace Privileges

@@ -11,13 +11,13 @@
 
 int main(int /*argc*/, char** /*argv*/)
 {
-    SDL_SetMainReady();
     // The installed game borrows the games group for the shared scores only: it opens
-    // them and gives the group up before SDL or any asset is touched.
+    // them and gives the group up before SDL (even SDL_SetMainReady) or any asset is touched.
     if (!SharedScores::OpenThenDropPrivileges(ScorePath::CommonAppDataFolder()))
     {
         return 1;
     }
+    SDL_SetMainReady();
     if (!CFramework::Get()->Init())
     {
         CFramework::Get()->Quit();

@@ -2,10 +2,11 @@
 # test-deb.sh: the Debian package end to end, for CI (needs root; changes the machine).
 # Builds the .deb with the "package" preset, runs lintian on it (errors fail), installs it
 # with apt-get, checks the setgid executable and the shared score folder. Then:
-# - a normal user starts the game with SDL_OPENGL_LIBRARY and SDL_VIDEO_EGL_DRIVER pointing
-#   at a probe library of the test (test-group-probe.c): by the time SDL loads it, the
-#   game must have given up the games group (real, effective and saved group IDs all the
-#   user's own), so the probe cannot open scores.db for writing, nor can the user;
+# - a normal user starts the game with SDL_OPENGL_LIBRARY, SDL_VIDEO_EGL_DRIVER or
+#   SDL_DYNAMIC_API pointing at a probe library of the test (test-group-probe.c): by the
+#   time SDL loads it, the game must have given up the games group (real, effective and
+#   saved group IDs all the user's own), so the probe cannot open scores.db for writing,
+#   nor can the user;
 # - two new normal users play one game each at the same time, each on its own Xvfb, until
 #   both horses have fallen (no answers are given): both rows land in the one table;
 # - a game is killed with SIGKILL in the middle of its write (strace, attached by root,
@@ -138,7 +139,7 @@ start_display probe
 probe_display=$display
 mkdir "$work/probe"
 chown quorbel-cleo "$work/probe"
-for probe in opengl egl; do
+for probe in opengl egl dynapi; do
     cc -shared -fPIC -Wall -Wextra -DPROBE_NAME="\"$probe\"" -o "$work/probe-$probe.so" \
         packaging/test-group-probe.c
 done
@@ -146,12 +147,15 @@ chmod 0755 "$work"/probe-*.so
 cleo_gid=$(id -g quorbel-cleo)
 # Each variable in a game of its own: with SDL_VIDEO_X11_FORCE_EGL set, SDL takes the EGL
 # road and no longer reads SDL_OPENGL_LIBRARY.
+# SDL_DYNAMIC_API names a library that SDL loads in place of itself on its very first
+# call; the game hides it until the group is gone and then gives it back.
 probe_environment=(
     [0]="SDL_OPENGL_LIBRARY=$work/probe-opengl.so"
     [1]="SDL_VIDEO_X11_FORCE_EGL=1 SDL_VIDEO_EGL_DRIVER=$work/probe-egl.so"
+    [2]="SDL_DYNAMIC_API=$work/probe-dynapi.so"
 )
-probe_names=(opengl egl)
-for i in 0 1; do
+probe_names=(opengl egl dynapi)
+for i in 0 1 2; do
     probe=${probe_names[$i]}
     start_game quorbel-cleo "$probe_display" "" \
         "QUORBEL_PROBE_DIR=$work/probe QUORBEL_PROBE_DB=$db ${probe_environment[$i]}"

@@ -3,18 +3,24 @@
 #include "scores/SharedScores.h"
 
 #include "app/Privileges.h"
-#include "app/ShowError.h"
 #include "scores/CDBConnection.h"
 #include "scores/ScorePath.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace
 {
 bool s_openedEarly = false;
-}
+
+// SDL's very first call of any of its functions loads the library this variable names in
+// place of SDL itself. Nothing here calls SDL while the group is held, but the report of a
+// failed open is formatted by SDL_snprintf: the variable is kept out of SDL's sight until
+// the group is gone, and then given back to the player's game.
+constexpr const char* kSdlOverride = "SDL_DYNAMIC_API";
+} // namespace
 
 namespace SharedScores
 {
@@ -24,6 +30,8 @@ bool OpenThenDropPrivileges(const char* appDataFolder)
     {
         return true;
     }
+    std::string sdlOverride;
+    const bool overridden = Privileges::TakeVariable(kSdlOverride, sdlOverride);
     std::string databasePath;
     if (ScorePath::Join(appDataFolder, databasePath))
     {
@@ -32,8 +40,14 @@ bool OpenThenDropPrivileges(const char* appDataFolder)
     }
     if (!Privileges::DropForGood())
     {
-        ShowError("Kann die Spielrechte nicht abgeben!", std::strerror(errno), true);
+        // Still privileged: written without SDL.
+        std::fprintf(stderr, "Kann die Spielrechte nicht abgeben!\nFehler: %s\n",
+                     std::strerror(errno));
         return false;
+    }
+    if (overridden)
+    {
+        Privileges::PutVariable(kSdlOverride, sdlOverride);
     }
     return true;
 }

@@ -51,6 +51,7 @@ enum EChildResult : int
     kNoSpill,
     kSetupFailed,
     kOpenedWithoutBorrowedGroup,
+    kOverrideLost,
 };
 
 std::string Describe(int status)
@@ -66,6 +67,7 @@ std::string Describe(int status)
         {kNoSpill, "the large transaction never reached the log"},
         {kSetupFailed, "the child could not become a player with a borrowed group"},
         {kOpenedWithoutBorrowedGroup, "the database was opened early without a borrowed group"},
+        {kOverrideLost, "SDL_DYNAMIC_API was not given back after the drop"},
     };
     if (WIFSIGNALED(status))
     {
@@ -106,9 +108,17 @@ int OpenDropAndCheck(const std::string& appData, const std::string& scoreDir, gi
     {
         return kNotBorrowed;
     }
+    // Kept from SDL while the group is held, then given back.
+    const char* kOverride = "/nonexistent/libSDL2-override.so";
+    setenv("SDL_DYNAMIC_API", kOverride, 1);
     if (!SharedScores::OpenThenDropPrivileges(appData.c_str()))
     {
         return kDropRefused;
+    }
+    const char* override = std::getenv("SDL_DYNAMIC_API");
+    if (override == nullptr || std::string(override) != kOverride)
+    {
+        return kOverrideLost;
     }
     gid_t groups[3] = {};
     uid_t users[3] = {};
