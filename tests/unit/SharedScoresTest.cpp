@@ -172,12 +172,14 @@ protected:
         m_scoreDir = m_appData + "/Quorbel/score";
         m_dbPath = m_scoreDir + "/scores.db";
         m_games = GamesGroup();
-        // The installer's own scheme, with the group given by number.
-        const std::string command = std::string(". '") + script + "' && quorbel_share_scores '" +
-                                    m_scoreDir + "' " + std::to_string(m_games);
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        m_shareScores = std::string(". '") + script + "' && quorbel_share_scores '" + m_scoreDir +
+                        "' " + std::to_string(m_games);
+        ShareScores();
         ExpectInstallersFiles();
     }
+
+    // The installer's own scheme, with the group given by number.
+    void ShareScores() { ASSERT_EQ(std::system(m_shareScores.c_str()), 0) << m_shareScores; }
 
     void TearDown() override
     {
@@ -243,6 +245,7 @@ protected:
         return values;
     }
 
+    std::string m_shareScores;
     std::string m_appData;
     std::string m_scoreDir;
     std::string m_dbPath;
@@ -261,6 +264,44 @@ TEST_F(SharedScoresTest, GamesGiveUpTheGroupAndStillStoreEveryRow)
     }
     EXPECT_EQ(Query("select name from scores order by score desc;"),
               (std::vector<std::string>{"Anna", "Bert"}));
+    EXPECT_EQ(Query("pragma journal_mode;"), std::vector<std::string>{"wal"});
+    ExpectInstallersFiles();
+}
+
+TEST_F(SharedScoresTest, InstallingAgainKeepsAnEarlierDatabaseAndTakesItsLogBack)
+{
+    // A database of an earlier version, in rollback-journal mode, without log and index;
+    // then a log and index that a player's game created (say after an administrator's
+    // writing sqlite3 had deleted them) and that belong to that player.
+    for (const char* file : {"/scores.db", "/scores.db-wal", "/scores.db-shm"})
+    {
+        ASSERT_EQ(unlink((m_scoreDir + file).c_str()), 0) << file;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_dbPath.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "create table scores (id INTEGER PRIMARY KEY, name TEXT, "
+                           "score INTEGER DEFAULT 0); insert into scores (name, score) "
+                           "values ('Olga', 700);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    for (const char* file : {"/scores.db-wal", "/scores.db-shm"})
+    {
+        const std::string path = m_scoreDir + file;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        ASSERT_EQ(chown(path.c_str(), kNobody, m_games), 0);
+    }
+
+    ShareScores();
+    ExpectInstallersFiles();
+
+    const int status = WaitFor(StartGame(m_games, PlayerStoring("Anna", 500)));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kChildOk) << Describe(status);
+    EXPECT_EQ(Query("select name from scores order by score desc;"),
+              (std::vector<std::string>{"Olga", "Anna"}));
     EXPECT_EQ(Query("pragma journal_mode;"), std::vector<std::string>{"wal"});
     ExpectInstallersFiles();
 }
