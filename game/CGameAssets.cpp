@@ -9,6 +9,7 @@
 #include "media/CSprite.h"
 #include "scores/CDBConnection.h"
 #include "scores/ScorePath.h"
+#include "scores/SharedScores.h"
 
 namespace
 {
@@ -94,7 +95,11 @@ void CGame::Init()
         ShowError("Datenbankpfad nicht gefunden!", "Dateifehler", false);
         ExitAfterFatalError();
     }
-    CDBConnection::Get()->Open(databasePath);
+    // The installed game has opened it already, while it still held the games group.
+    if (!SharedScores::OpenedEarly())
+    {
+        CDBConnection::Get()->Open(databasePath);
+    }
 
     for (const SoundAsset& sound : kSoundAssets)
     {

@@ -275,7 +275,10 @@ void DrawWhole(SDL_Surface* surface, SDL_Surface* target, SDL_Rect& dest, DrawRo
 } // namespace
 
 #ifdef QUORBEL_WIDE_BLEND
-bool CSprite::s_wideBlend = SDL_HasAVX2() == SDL_TRUE;
+// Asked of the processor, not of SDL: this runs before main, while the installed game still
+// holds the games group, and SDL's first call of any function may load a library that an
+// environment variable names (SDL_DYNAMIC_API).
+bool CSprite::s_wideBlend = __builtin_cpu_supports("avx2");
 #else
 bool CSprite::s_wideBlend = false;
 #endif

@@ -15,6 +15,7 @@ constexpr int kReportSize = 1024;
 constexpr const char* kCreateTable =
     "create table if not exists scores "
     "(id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);";
+constexpr const char* kWriteAheadLog = "PRAGMA journal_mode=WAL;";
 constexpr const char* kInsertScore = "insert into scores (name, score) values (?, ?);";
 constexpr const char* kSelectBest = "select name, score from scores order by score desc limit 3;";
 
@@ -73,6 +74,19 @@ bool CDBConnection::Open(const std::string& path)
         return false;
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // The file may have been written by anyone who ran the game; read it as untrusted.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Write-ahead logging, with the log kept when the last connection closes: the log and
+    // its shared-memory index are opened with the database by the first statement below
+    // and held for the connection's life, so no later write, crash recovery or close
+    // creates or deletes a file beside the database. The installed game relies on it: it
+    // gives up the group that may write the score folder right after this. A database
+    // that cannot switch stays in its journal mode; the create statement below reports
+    // a file that cannot be read at all.
+    int persistLog = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
+    sqlite3_exec(m_db, kWriteAheadLog, nullptr, nullptr, nullptr);
 
     char* error = nullptr;
     if (sqlite3_exec(m_db, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK)

@@ -23,6 +23,8 @@ test_packages=(
   clang-format clang-tidy
   # packaging: the .deb (dpkg-shlibdeps), its checks, and the checks of the desktop files
   dpkg-dev fakeroot lintian desktop-file-utils appstream groff-base
+  # the package test: a game killed in the middle of its write
+  strace
 )
 
 case "${1:-all}" in

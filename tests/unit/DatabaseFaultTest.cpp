@@ -1,6 +1,6 @@
 // Database faults met by a whole game on real SQLite files: the score folder missing, the
-// file on a read-only mount, the folder read-only beside a writable file (no room for the
-// journal), a lock held past the busy timeout and a full disk (a small tmpfs). For each:
+// file on a read-only mount, the folder read-only beside a writable file (the log beside
+// it read-only), a lock held past the busy timeout and a full disk (a small tmpfs). For each:
 // the exact report lines on stderr, a game that goes on (game over, the panel, the next
 // game), no earlier row lost or changed (read back through a separate read-only
 // connection), and, once the fault is gone, the next game stored again. The connection's
@@ -285,14 +285,14 @@ const SFault kFaults[] = {
     {"FolderReadOnlyFileWritable",
      [](DatabaseFaultTest& test)
      {
-         // The folder is read-only, the file inside it stays writable: SQLite cannot
-         // create its rollback journal beside the file.
+         // The folder is read-only, the file inside it stays writable: the write-ahead
+         // log and its index beside the file can only be opened for reading.
          return test.MountReadOnly(test.m_folder) &&
                 test.Mount(test.DbPath().c_str(), test.DbPath(), nullptr, MS_BIND) &&
                 test.Mount(nullptr, test.DbPath(), nullptr, MS_REMOUNT | MS_BIND);
      },
-     "", Report("unable to open database file", "Kann Highscore nicht schreiben"), kEarlierPanel,
-     "", true},
+     "", Report("attempt to write a readonly database", "Kann Highscore nicht schreiben"),
+     kEarlierPanel, "", true},
     {"LockedPastTheBusyTimeout",
      [](DatabaseFaultTest& test)
      {
