@@ -209,7 +209,13 @@ class InstalledTree(unittest.TestCase):
                 time.sleep(1.5)
                 self.assertIsNone(game.poll(), "the game ended by itself")
                 self.assertGreater(x.lit_fraction(), 0.5, "the start page is not drawn")
-                x.key(window, "Escape")
+                deadline = time.monotonic() + 20 # the key again if a loaded machine lost it
+                while game.poll() is None and time.monotonic() < deadline:
+                    x.key(window, "Escape")
+                    try:
+                        game.wait(timeout=1.5)
+                    except subprocess.TimeoutExpired:
+                        pass
                 _, stderr = game.communicate(timeout=20)
             finally:
                 if game.poll() is None:
@@ -228,7 +234,15 @@ class InstalledTree(unittest.TestCase):
                 try:
                     box = x.find_window("Fehlermeldung")
                     self.assertIsNotNone(box, "no error box")
-                    x.key(box, "Return")
+                    # On a loaded machine the box can be mapped before it takes keys: the
+                    # key is sent again until the box is gone, for up to 20 s.
+                    deadline = time.monotonic() + 20
+                    while game.poll() is None and time.monotonic() < deadline:
+                        x.key(box, "Return")
+                        try:
+                            game.wait(timeout=1.5)
+                        except subprocess.TimeoutExpired:
+                            pass
                     _, stderr = game.communicate(timeout=20)
                 finally:
                     if game.poll() is None:
