@@ -9,23 +9,40 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace
+{
+// The real, effective and saved group and user IDs of the process.
+struct Ids
+{
+    gid_t m_realGroup = 0;
+    gid_t m_effectiveGroup = 0;
+    gid_t m_savedGroup = 0;
+    uid_t m_realUser = 0;
+    uid_t m_effectiveUser = 0;
+    uid_t m_savedUser = 0;
+};
+
+bool ReadIds(Ids& ids)
+{
+    return getresgid(&ids.m_realGroup, &ids.m_effectiveGroup, &ids.m_savedGroup) == 0 &&
+           getresuid(&ids.m_realUser, &ids.m_effectiveUser, &ids.m_savedUser) == 0;
+}
+
+// True when every ID is the real one: nothing borrowed is left to switch back to.
+bool AllReal(const Ids& ids)
+{
+    return ids.m_effectiveGroup == ids.m_realGroup && ids.m_savedGroup == ids.m_realGroup &&
+           ids.m_effectiveUser == ids.m_realUser && ids.m_savedUser == ids.m_realUser;
+}
+} // namespace
+
 namespace Privileges
 {
 bool Elevated()
 {
-    gid_t realGroup = 0;
-    gid_t effectiveGroup = 0;
-    gid_t savedGroup = 0;
-    uid_t realUser = 0;
-    uid_t effectiveUser = 0;
-    uid_t savedUser = 0;
-    if (getresgid(&realGroup, &effectiveGroup, &savedGroup) != 0 ||
-        getresuid(&realUser, &effectiveUser, &savedUser) != 0)
-    {
-        return true; // unknown: treat as borrowed, so that the drop is tried and checked
-    }
-    return effectiveGroup != realGroup || savedGroup != realGroup || effectiveUser != realUser ||
-           savedUser != realUser;
+    Ids ids;
+    // Unknown IDs count as borrowed, so that the drop is tried and checked.
+    return !ReadIds(ids) || !AllReal(ids);
 }
 
 bool DropForGood()
@@ -38,19 +55,12 @@ bool DropForGood()
     {
         return false;
     }
-    gid_t realGroup = 0;
-    gid_t effectiveGroup = 0;
-    gid_t savedGroup = 0;
-    uid_t realUser = 0;
-    uid_t effectiveUser = 0;
-    uid_t savedUser = 0;
-    if (getresgid(&realGroup, &effectiveGroup, &savedGroup) != 0 ||
-        getresuid(&realUser, &effectiveUser, &savedUser) != 0)
+    Ids ids;
+    if (!ReadIds(ids))
     {
         return false;
     }
-    if (realGroup != group || effectiveGroup != group || savedGroup != group || realUser != user ||
-        effectiveUser != user || savedUser != user)
+    if (ids.m_realGroup != group || ids.m_realUser != user || !AllReal(ids))
     {
         errno = EPERM;
         return false;

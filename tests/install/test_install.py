@@ -81,6 +81,17 @@ class XServer:
         run(["xdotool", "windowfocus", "--sync", window], env=self.env)
         return run(["xdotool", "key", key], env=self.env)
 
+    def key_until_ended(self, window, key, game, timeout=20.0):
+        """Sends key to window until the game has ended, for up to timeout seconds: on a
+        loaded machine a window can be mapped before it takes keys."""
+        deadline = time.monotonic() + timeout
+        while game.poll() is None and time.monotonic() < deadline:
+            self.key(window, key)
+            try:
+                game.wait(timeout=1.5)
+            except subprocess.TimeoutExpired:
+                pass
+
     def lit_fraction(self):
         """Share of the screen's pixels that are not black."""
         shot = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
@@ -209,13 +220,7 @@ class InstalledTree(unittest.TestCase):
                 time.sleep(1.5)
                 self.assertIsNone(game.poll(), "the game ended by itself")
                 self.assertGreater(x.lit_fraction(), 0.5, "the start page is not drawn")
-                deadline = time.monotonic() + 20 # the key again if a loaded machine lost it
-                while game.poll() is None and time.monotonic() < deadline:
-                    x.key(window, "Escape")
-                    try:
-                        game.wait(timeout=1.5)
-                    except subprocess.TimeoutExpired:
-                        pass
+                x.key_until_ended(window, "Escape", game)
                 _, stderr = game.communicate(timeout=20)
             finally:
                 if game.poll() is None:
@@ -234,15 +239,7 @@ class InstalledTree(unittest.TestCase):
                 try:
                     box = x.find_window("Fehlermeldung")
                     self.assertIsNotNone(box, "no error box")
-                    # On a loaded machine the box can be mapped before it takes keys: the
-                    # key is sent again until the box is gone, for up to 20 s.
-                    deadline = time.monotonic() + 20
-                    while game.poll() is None and time.monotonic() < deadline:
-                        x.key(box, "Return")
-                        try:
-                            game.wait(timeout=1.5)
-                        except subprocess.TimeoutExpired:
-                            pass
+                    x.key_until_ended(box, "Return", game)
                     _, stderr = game.communicate(timeout=20)
                 finally:
                     if game.poll() is None:

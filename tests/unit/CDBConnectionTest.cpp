@@ -3,6 +3,8 @@
 // failure, the busy timeout between two writers and the refusal of a planted symbolic link.
 #include "scores/CDBConnection.h"
 
+#include "SqlColumn.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -67,22 +69,7 @@ public:
     }
 
     // The first column of every result row, as text.
-    std::vector<std::string> Column(const std::string& sql)
-    {
-        std::vector<std::string> values;
-        char* error = nullptr;
-        sqlite3_exec(
-            m_db, sql.c_str(),
-            [](void* out, int, char** row, char**)
-            {
-                static_cast<std::vector<std::string>*>(out)->push_back(row[0] ? row[0] : "NULL");
-                return 0;
-            },
-            &values, &error);
-        EXPECT_EQ(error, nullptr) << error;
-        sqlite3_free(error);
-        return values;
-    }
+    std::vector<std::string> Column(const std::string& sql) { return SqlColumn(m_db, sql); }
 
     sqlite3* m_db = nullptr;
 };

@@ -8,6 +8,8 @@
 #include "app/Privileges.h"
 #include "scores/CDBConnection.h"
 
+#include "SqlColumn.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -227,20 +229,9 @@ protected:
     // The first column of every row, read with a connection of root's own.
     std::vector<std::string> Query(const std::string& sql)
     {
-        std::vector<std::string> values;
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open_v2(m_dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        char* error = nullptr;
-        sqlite3_exec(
-            db, sql.c_str(),
-            [](void* out, int, char** row, char**)
-            {
-                static_cast<std::vector<std::string>*>(out)->push_back(row[0] ? row[0] : "NULL");
-                return 0;
-            },
-            &values, &error);
-        EXPECT_EQ(error, nullptr) << error;
-        sqlite3_free(error);
+        std::vector<std::string> values = SqlColumn(db, sql);
         sqlite3_close(db);
         return values;
     }
