@@ -27,7 +27,7 @@ packages=(
   # icon, setup program
   librsvg2-bin nsis
   # running and testing the Windows edition: 64-bit Wine, an X server, a window manager
-  wine wine64 xvfb xauth evilwm xdotool x11-utils imagemagick sqlite3
+  wine wine64 xvfb xauth xfonts-base xfonts-75dpi evilwm xdotool x11-utils imagemagick sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -107,6 +107,12 @@ endforeach()
 
 # The setup program (NSIS): per machine into Program Files, Start-menu entry, optional desktop
 # shortcut, uninstaller in Add/Remove Programs, and the shared score folder.
+# The setup program's helper that opens the score folder to the local Users group.
+add_executable(quorbel_share_scores WIN32 "${_win_src}/ShareScores.cpp")
+target_link_libraries(quorbel_share_scores PRIVATE quorbel_options advapi32 shell32)
+set_target_properties(quorbel_share_scores PROPERTIES OUTPUT_NAME share-scores)
+set(QUORBEL_SHARE_SCORES_EXE "$<TARGET_FILE:quorbel_share_scores>")
+
 find_program(QUORBEL_MAKENSIS makensis REQUIRED DOC "makensis from Debian's nsis package")
 set(QUORBEL_SETUP_EXE "${CMAKE_BINARY_DIR}/Quorbel-${PROJECT_VERSION}-setup.exe")
 file(TO_NATIVE_PATH "${_ico}" _ico_native)
@@ -119,11 +125,14 @@ foreach(_file ${_staged_assets})
   math(EXPR _bytes "${_bytes} + ${_size}")
 endforeach()
 math(EXPR QUORBEL_INSTALLED_KB "${_bytes} / 1024")
-configure_file("${_win_src}/installer.nsi.in" "${_win_out}/installer.nsi" @ONLY)
+# The script names the helper by its generator expression: file(GENERATE) resolves it.
+configure_file("${_win_src}/installer.nsi.in" "${_win_out}/installer.nsi.configured" @ONLY)
+file(GENERATE OUTPUT "${_win_out}/installer.nsi" INPUT "${_win_out}/installer.nsi.configured")
 add_custom_command(
   OUTPUT "${QUORBEL_SETUP_EXE}"
   COMMAND "${QUORBEL_MAKENSIS}" -V2 -NOCD "${_win_out}/installer.nsi"
-  DEPENDS quorbel quorbel_assets "$<TARGET_FILE:quorbel>" "${_win_out}/installer.nsi" "${_ico}"
+  DEPENDS quorbel quorbel_assets quorbel_share_scores "$<TARGET_FILE:quorbel>"
+          "$<TARGET_FILE:quorbel_share_scores>" "${_win_out}/installer.nsi" "${_ico}"
   WORKING_DIRECTORY "${_win_out}"
   COMMENT "Making Quorbel-${PROJECT_VERSION}-setup.exe"
   VERBATIM)

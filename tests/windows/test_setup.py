@@ -49,7 +49,7 @@ def shortcut_fields(path):
             pos += 2
             size = count * (2 if unicode else 1)
             raw = data[pos:pos + size]
-            strings[name] = raw.decode("utf-16-le" if unicode else "latin-1")
+            strings[name] = raw.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
             pos += size
     return strings.get("workdir", ""), strings.get("relative", ""), strings.get("icon", ""), target
 
@@ -139,17 +139,25 @@ def body(run):
                                                      probe.stderr.decode(errors="replace").strip()))
     print("score folder DACL as Wine shows it: %s" % (sddl or "(none)"))
     entries = aces(sddl)
-    if entries:
-        users = [a for a in entries if a[0] == "A" and a[3] in ("BU", "S-1-5-32-545")]
+    check(entries, "no access rules on the score folder: %r" % sddl)
+    broad = [a for a in entries if a[0] == "A" and a[3] in ("WD", "S-1-1-0", "AU", "S-1-5-11")
+             and a[2] & WRITE_BITS]
+    check(not broad, "write rights for everyone or all authenticated users: %s" % sddl)
+    users = [a for a in entries if a[0] == "A" and a[3] in ("BU", "S-1-5-32-545")]
+    if users:
         check(any(a[2] & MODIFY == MODIFY and "OI" in a[1] and "CI" in a[1] for a in users),
               "no inherited modify rule for the Users group in %s" % sddl)
         check(not any(a[2] & 0x10000000 or a[2] & 0x1F01FF == 0x1F01FF for a in users),
               "the Users group got full control: %s" % sddl)
-        broad = [a for a in entries if a[0] == "A" and a[3] in ("WD", "S-1-1-0", "AU", "S-1-5-11")
-                 and a[2] & WRITE_BITS]
-        check(not broad, "write rights for everyone or all authenticated users: %s" % sddl)
     else:
-        print("note: Wine keeps no access rules for this folder; the rule could not be read back")
+        # Wine 8 keeps no access lists of files: it turns a new one into Unix mode bits and
+        # makes up the list it shows from them (SYSTEM and the owner full, Everyone read).
+        # The Users rule shows only as the group's write bit; nothing may write for others.
+        mode = os.stat(score_dir).st_mode & 0o777
+        run.log("score folder mode %o" % mode)
+        print("Wine shows no Users rule; the folder's Unix mode is %o" % mode)
+        check(mode & 0o020, "the score folder did not become group-writable (mode %o)" % mode)
+        check(not mode & 0o002, "the score folder is writable for others (mode %o)" % mode)
 
     # --- the installed game, started as the shortcut starts it ---
     d = run.display(1024, 768)
