@@ -133,6 +133,7 @@ add_custom_command(
   COMMAND "${QUORBEL_MAKENSIS}" -V2 -NOCD "${_win_out}/installer.nsi"
   DEPENDS quorbel quorbel_assets quorbel_share_scores "$<TARGET_FILE:quorbel>"
           "$<TARGET_FILE:quorbel_share_scores>" "${_win_out}/installer.nsi" "${_ico}"
+          ${_staged_assets}
   WORKING_DIRECTORY "${_win_out}"
   COMMENT "Making Quorbel-${PROJECT_VERSION}-setup.exe"
   VERBATIM)

@@ -2,8 +2,8 @@
 # C:\Program Files\Quorbel with the Start-menu entry and the desktop shortcut (working folder:
 # the install folder), the uninstall key with icon, version and publisher, and the score
 # folder, whose access rules give the local Users group (S-1-5-32-545) modify rights
-# inherited by files and nothing broader. The installed game, started as the shortcut does,
-# stores a score there. The silent uninstall removes the program and keeps the scores.
+# inherited by files and nothing broader (as far as Wine shows them). The installed game,
+# started in the install folder as the shortcuts start it, stores a score there. The silent uninstall removes the program and keeps the scores.
 import os
 import re
 import struct
@@ -159,7 +159,9 @@ def body(run):
         check(mode & 0o020, "the score folder did not become group-writable (mode %o)" % mode)
         check(not mode & 0o002, "the score folder is writable for others (mode %o)" % mode)
 
-    # --- the installed game, started as the shortcut starts it ---
+    # --- the installed game, started as its shortcuts start it: quorbel.exe in the install
+    # folder. (Through the shortcut itself, "wine start" returns at once and the test could
+    # not follow the game's process.) ---
     d = run.display(1024, 768)
     game = d.start_game("installed", cwd=install_dir, exe=os.path.join(install_dir, "quorbel.exe"))
     game.wait_window(timeout=120)
@@ -171,7 +173,7 @@ def body(run):
     wait_until(lambda: os.path.exists(run.database) and run.query("select count(*) from scores")
                == [["1"]], 10, "the row of the installed game")
     d.key("Escape")
-    check(game.wait_exit(30) == 0, "the installed game did not end with 0")
+    check(game.wait_exit(30) == 0, "the installed game did not end with exit code 0")
     run.wait_wineserver(prefix)
     stored = run.query("select name, score from scores")
     check(stored and stored[0][0] == "noname", "stored rows: %r" % stored)

@@ -67,19 +67,21 @@ def unix_to_windows(path):
 class WineDisplay(Display):
     """An Xvfb server with evilwm whose games are Windows programs run through Wine."""
 
-    def start_game(self, label, cwd=None, clock_scale=None, exe=None):
+    def start_game(self, label, cwd=None, clock_scale=None, exe=None, args=None):
+        """Starts quorbel.exe (or exe, or the Windows command line args) through Wine."""
         check(clock_scale is None, "no fast clock under Wine")
         run = self.run
+        command = args or [exe or run.binary]
         env = wine_env(run.prefix, self.env)
         stderr_path = os.path.join(run.artifacts, label + ".stderr.txt")
         stdout_path = os.path.join(run.artifacts, label + ".stdout.txt")
         with open(stderr_path, "wb") as err, open(stdout_path, "wb") as out:
-            proc = subprocess.Popen(["nice", "-n", "10", WINE, exe or run.binary],
+            proc = subprocess.Popen(["nice", "-n", "10", WINE] + command,
                                     cwd=cwd or run.build_dir, env=env, stdout=out, stderr=err,
                                     start_new_session=True)
         game = Game(self, proc, stderr_path, label)
         run.games.append(game)
-        run.log("started %s in %s" % (exe or run.binary, cwd or run.build_dir))
+        run.log("started %s in %s" % (" ".join(command), cwd or run.build_dir))
         return game
 
     def press(self, window, key):
