@@ -26,8 +26,10 @@ packages=(
   dpkg-dev tcl make cmake ninja-build python3
   # icon, setup program
   librsvg2-bin nsis
-  # running and testing the Windows edition: 64-bit Wine, an X server, a window manager
-  wine wine64 xvfb xauth xfonts-base xfonts-75dpi evilwm xdotool x11-utils imagemagick sqlite3
+  # running and testing the Windows edition: 64-bit Wine with its fonts (the message boxes'
+  # text), an X server with the fonts evilwm needs, a window manager, the test's tools
+  wine wine64 fonts-wine xvfb xauth xfonts-base xfonts-75dpi evilwm xdotool x11-utils
+  imagemagick sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do
