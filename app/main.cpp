@@ -1,7 +1,7 @@
 // The program's entry: starts the framework, runs one game until the player quits and
 // takes everything down again in a fixed order. Exit code 0 after a normal end; every
-// fatal failure ends the process with 1 where it happens.
-#define SDL_MAIN_HANDLED
+// fatal failure ends the process with 1 where it happens. On Windows SDL_main.h renames this
+// `main` to `SDL_main`, which the SDL2main library's WinMain calls after SDL_SetMainReady.
 #include "app/CFramework.h"
 #include "game/CGame.h"
 #include "scores/ScorePath.h"

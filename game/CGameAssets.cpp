@@ -90,7 +90,7 @@ void CGame::Init()
     m_witch->Init();
 
     std::string databasePath;
-    if (!ScorePath::Join(ScorePath::CommonAppDataFolder(), databasePath))
+    if (!ScorePath::DatabasePath(databasePath))
     {
         ShowError("Datenbankpfad nicht gefunden!", "Dateifehler", false);
         ExitAfterFatalError();

@@ -1,14 +1,23 @@
-// Where the score database lives: "<folder>/Quorbel/score/scores.db" under the machine-wide
-// application-data folder, which on Linux is fixed when the game is built.
+// Where the score database lives: "Quorbel/score/scores.db" under the machine-wide
+// application-data folder. Each platform finds that folder its own way: on Linux it is fixed
+// when the game is built (ScorePathPosix.cpp), on Windows the shell names it
+// (ScorePathWindows.cpp, with its own extra operations in ScorePathWindows.h).
 #pragma once
 
 #include <string>
 
 namespace ScorePath
 {
-// The machine-wide application-data folder this build was made for.
+// The database's path in UTF-8, ready for SQLite. False when the machine-wide folder cannot
+// be found or the joined path would not fit the platform's path limit; `path` is then kept.
+bool DatabasePath(std::string& path);
+
+// The machine-wide application-data folder in UTF-8; empty when it cannot be found. The text
+// stays valid until the next call.
 const char* CommonAppDataFolder();
-// Joins the database's relative path onto a folder. False when the folder does not exist,
-// is not a directory or the joined path would not fit the platform's path limit.
+
+// Joins the database's relative path onto a folder given in UTF-8. False when the folder is
+// empty or the joined path would not fit the platform's path limit; on Linux also when the
+// folder does not exist or is not a directory.
 bool Join(const std::string& folder, std::string& path);
 } // namespace ScorePath

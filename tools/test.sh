@@ -24,6 +24,16 @@ fi
 if [ "${QUORBEL_PACKAGE_TEST:-0}" = 1 ]; then
   bash packaging/test-deb.sh
 fi
+# With QUORBEL_WINDOWS_TEST=1 (as in CI) it builds the Windows edition (tools/windows.sh:
+# the libraries from Debian's sources, cached outside the clone; the folder and the setup
+# program) and runs its tests under Wine: the unit suite, the executable's checks, the game
+# in Xvfb and the setup program in a fresh prefix.
+if [ "${QUORBEL_WINDOWS_TEST:-0}" = 1 ]; then
+  windows_start=$(date +%s)
+  bash tools/windows.sh
+  ctest --preset windows
+  echo "test.sh: Windows build and tests took $(($(date +%s) - windows_start)) s"
+fi
 if [ "${QUORBEL_SANITIZE_SUITE:-0}" = 1 ]; then
   cmake --preset asan
   cmake --build --preset asan

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <string>
 
 void StartHeadlessFramework()
 {
@@ -29,14 +31,22 @@ void StartHeadlessFramework()
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorbel-test-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made == nullptr)
+    // A new folder of a random name: create_directory refuses one that exists already.
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt)
     {
-        ADD_FAILURE() << "mkdtemp failed";
-        return;
+        const std::filesystem::path candidate = base / ("quorbel-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error))
+        {
+            m_path = candidate.string();
+        }
     }
-    m_path = made;
+    if (m_path.empty())
+    {
+        ADD_FAILURE() << "no temporary folder could be made in " << base;
+    }
 }
 
 TempDir::~TempDir()

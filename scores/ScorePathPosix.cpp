@@ -1,5 +1,5 @@
-// ScorePath: the machine-wide application-data folder of this build and the path of the
-// score database under a folder.
+// ScorePath on Linux and other POSIX systems: the machine-wide application-data folder is
+// the one this build was made for, and the database's path is joined onto it with '/'.
 #include "scores/ScorePath.h"
 
 #include <sys/stat.h>
@@ -17,6 +17,11 @@ constexpr const char* kDatabasePath = "Quorbel/score/scores.db";
 
 namespace ScorePath
 {
+bool DatabasePath(std::string& path)
+{
+    return Join(CommonAppDataFolder(), path);
+}
+
 const char* CommonAppDataFolder()
 {
     return QUORBEL_COMMON_APPDATA;

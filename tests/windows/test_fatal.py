@@ -1,0 +1,32 @@
+# A missing picture under Wine: with ImgData\baum.bmp (the tree) removed, quorbel.exe shows
+# its modal "Fehlermeldung" box (found by its title), waits for it, writes the report to
+# the standard error stream and ends with exit code 1 once the box is closed.
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_support import check, main, wait_until  # noqa: E402
+
+
+def body(run):
+    d = run.display(1024, 768)
+    cwd = run.working_copy(remove="ImgData/baum.bmp")
+    game = d.start_game("no-tree", cwd=cwd)
+    box = d.wait_box_titled(game, "Fehlermeldung", timeout=120)
+    time.sleep(1)  # the box draws its text
+    d.screenshot("message-box")
+    time.sleep(2)
+    check(game.running(), "the game ended while its box was open")
+    d.press(box, "Return")
+    rc = game.wait_exit(30)
+    stderr = game.stderr()
+    run.log("stderr: %r" % stderr)
+    check(rc == 1, "exit code %d, expected 1; stderr: %s" % (rc, stderr))
+    check("Fehler beim Laden der Bitmap: ImgData/baum.bmp\nFehler: " in stderr.replace("\r\n", "\n"),
+          "the report is not on the standard error stream: %r" % stderr)
+    wait_until(lambda: not [w for w, t in d.message_boxes() if t in ("Fehlermeldung", "Quorbel")],
+               10, "the windows to go")
+
+
+main("fatal", body)

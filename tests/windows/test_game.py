@@ -1,0 +1,91 @@
+# quorbel.exe under Wine in Xvfb with evilwm, played with real keys: the start page covers
+# the screen; a typed name; F1 shows the help page; F5 plays; a whole unanswered game (about
+# a minute of real time: Wine gives no way to speed up the clock of a statically linked
+# program) ends on the game-over screen and its row lands exactly once in the prefix's
+# C:\ProgramData\Quorbel\score\scores.db; F2 shows the start page whose panel lists it;
+# Escape ends the game with exit code 0.
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_support import check, main, wait_until  # noqa: E402
+from e2e_support import HELP_PAGE, NAME_AREA, PANEL_START, read_bmp_size  # noqa: E402
+
+GAME_TIMEOUT = 240  # real seconds for a whole game under Wine on a busy machine
+TYPED_NAME = "Tom 7"
+
+
+def rows(run):
+    if not os.path.exists(run.database):
+        return []
+    return [tuple(r) for r in run.query("select name, score from scores order by id")]
+
+
+def body(run):
+    score_dir = os.path.dirname(run.database)
+    os.makedirs(score_dir, exist_ok=True)
+    for suffix in ("", "-journal"):
+        if os.path.exists(run.database + suffix):
+            os.remove(run.database + suffix)
+
+    d = run.display(1024, 768)
+    name_rect = d.logical_rect(NAME_AREA)
+    panel_w, panel_h = read_bmp_size(run.asset("ImgData/highscore.bmp"))
+    panel = d.logical_rect((PANEL_START[0], PANEL_START[1], panel_w, panel_h))
+
+    game = d.start_game("game")
+    window = game.wait_window(timeout=120)  # full screen and focused, a frame drawn
+    start = d.wait_screen("start", 30, game)
+    d.screenshot("start-page")
+    check(os.path.exists(run.database), "the game made no database in " + score_dir)
+    check(rows(run) == [], "the new score table is not empty")
+    run.log("window 0x%x" % window)
+
+    d.type_text(TYPED_NAME)
+    wait_until(lambda: d.screenshot(None).count_new_text(start, name_rect) > 30, 20,
+               "the typed name on the start page")
+    d.screenshot("name-typed")
+
+    help_rect = d.logical_rect((HELP_PAGE[0], HELP_PAGE[1], 600, 525))
+    before = d.screenshot(None)
+    d.key("F1")
+    d.wait_change(before, help_rect, 20, "the help page", game)
+    time.sleep(0.5)
+    d.screenshot("help")
+    d.key("F1")
+    wait_until(lambda: d.screenshot(None).count_different(before, help_rect, tolerance=8) < 200,
+               20, "the help page to close")
+
+    d.key("F5")
+    d.wait_screen("play", 30, game)
+    began = time.monotonic()
+    time.sleep(15)  # the first apples are on their way down
+    d.screenshot("play")
+    d.wait_screen("gameover", GAME_TIMEOUT, game)
+    run.log("a whole game took %.0f s" % (time.monotonic() - began))
+    d.screenshot("game-over")
+
+    stored = wait_until(lambda: rows(run), 10, "the stored row")
+    time.sleep(2)  # the game-over screen stays: no second row may follow
+    stored = rows(run)
+    check(len(stored) == 1 and stored[0][0] == TYPED_NAME,
+          "after the game the table holds %r, expected one row for %r" % (stored, TYPED_NAME))
+    run.log("stored %r" % (stored,))
+
+    # F2: the start page, its panel rebuilt with the row.
+    d.key("F2")
+    d.wait_screen("start", 20, game)
+    shown = wait_until(lambda: (lambda s: s if s.count_new_text(start, panel) > 40 else None)(
+        d.screenshot(None)), 20, "the row in the panel")
+    d.screenshot("panel-with-row")
+    run.log("panel: %d new bright pixels" % shown.count_new_text(start, panel))
+
+    d.key("Escape")
+    rc = game.wait_exit(30)
+    check(rc == 0, "Escape on the start page: exit code %d; stderr: %s" % (rc, game.stderr()))
+    check(rows(run) == stored, "the table changed after the game: %r" % rows(run))
+    check("Fehler" not in game.stderr(), "errors reported: " + game.stderr())
+
+
+main("game", body)

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds the Windows edition on this Debian machine and leaves in build/windows/:
+#   Quorbel/                        quorbel.exe with ImgData, Sound, fonts and the licences
+#   Quorbel-<version>-setup.exe     the setup program
+# Steps: installs the packages it needs (the native ones through tools/setup-deps.sh), adds a
+# deb-src entry for the Debian archive apt already uses, builds the Windows libraries from
+# Debian's source packages (tools/windows/build-libs.sh) or reuses them from the cache, bakes
+# the pictures and sounds with the native tools, and cross-builds with the "windows" preset.
+#
+# The libraries are kept outside the clone, in
+#   ${QUORBEL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorbel/windows-libs}/<key>/
+# where <key> is a hash of the source versions, the compiler version, the build script and
+# the toolchain file: a change of any of them builds a fresh set beside the old one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+# --- packages ---------------------------------------------------------------------------
+bash tools/setup-deps.sh
+packages=(
+  # cross compilers with the posix thread model, and the tools of the library build
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  dpkg-dev tcl make cmake ninja-build python3
+  # icon, setup program
+  librsvg2-bin nsis
+  # running and testing the Windows edition: 64-bit Wine with its fonts (the message boxes'
+  # text), an X server with the fonts evilwm needs, a window manager, the test's tools
+  wine wine64 fonts-wine xvfb xauth xfonts-base xfonts-75dpi evilwm xdotool x11-utils
+  imagemagick sqlite3
+)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "windows.sh: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+fi
+
+# --- deb-src ----------------------------------------------------------------------------
+# apt-get source needs the source indexes of the archive the binaries come from: the Debian
+# entries of the deb822 .sources files and of a one-line sources.list, copied as deb-src.
+if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
+  echo "windows.sh: adding deb-src entries (/etc/apt/sources.list.d/quorbel-deb-src.*)"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && [ "$(basename "$f")" != quorbel-deb-src.sources ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[ \t]*deb[ \t]*(\n|$)/ && /URIs:[^\n]*debian/ {
+           sub(/Types:[ \t]*deb/, "Types: deb-src"); print }' "$f"
+  done | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorbel-deb-src.sources >/dev/null
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorbel-deb-src.list >/dev/null
+  fi
+  "${sudo_cmd[@]}" apt-get update -q
+fi
+
+# --- libraries --------------------------------------------------------------------------
+cache_root="${QUORBEL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorbel/windows-libs}"
+key=$(
+  {
+    apt-cache showsrc libsdl2 libsdl2-ttf libsdl2-mixer freetype sqlite3 googletest |
+      grep -E '^(Package|Version):' | sort -u
+    x86_64-w64-mingw32-gcc-posix -dumpfullversion
+    sha256sum tools/windows/build-libs.sh cmake/mingw-w64-x86_64.cmake | cut -d' ' -f1
+  } | sha256sum | cut -c1-16
+)
+prefix="$cache_root/$key"
+if [ -f "$prefix/.complete" ]; then
+  echo "windows.sh: reusing the libraries in $prefix"
+else
+  echo "windows.sh: building the libraries into $prefix (SDL2 takes a few minutes)"
+  start=$(date +%s)
+  rm -rf "$prefix" "$prefix.work"
+  bash tools/windows/build-libs.sh "$prefix" "$prefix.work"
+  rm -rf "$prefix.work"
+  touch "$prefix/.complete"
+  echo "windows.sh: libraries built in $(($(date +%s) - start)) s"
+fi
+
+# --- assets with the native tools -------------------------------------------------------
+cmake -S . -B build/windows-host -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQUORBEL_BUILD_TESTS=OFF -DQUORBEL_BUILD_BENCH=OFF >/dev/null
+cmake --build build/windows-host --target quorbel_assets
+
+# --- the Windows edition ----------------------------------------------------------------
+cmake --preset windows -DQUORBEL_WINDOWS_PREFIX="$prefix"
+cmake --build --preset windows
+
+# Only DLLs of Windows itself may be imported.
+echo "windows.sh: quorbel.exe imports: $(x86_64-w64-mingw32-objdump -p build/windows/Quorbel/quorbel.exe |
+  sed -n 's/^\tDLL Name: //p' | tr '\n' ' ')"
+ls -l "$root"/build/windows/Quorbel-*-setup.exe

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows libraries of the game from Debian's own source packages, so the
+# Windows edition runs the same library code as the Linux one: SDL2 (with SDL2main), freetype,
+# SDL2_ttf, SDL2_mixer (WAV only), SQLite and, for the tests, GoogleTest. All static, for
+# x86_64-w64-mingw32 with the -posix thread model.
+#
+#   build-libs.sh PREFIX WORKDIR
+#
+# Installs into PREFIX (lib/, include/, lib/cmake/, lib/pkgconfig/); WORKDIR holds the
+# downloaded sources and the build trees and may be deleted afterwards. Needs the deb-src
+# entry and the packages tools/windows.sh installs. The versions below are the ones Debian 12
+# ships to the Linux build; a source package of another upstream version stops the build.
+set -euo pipefail
+
+prefix=$1
+work=$2
+here="$(cd "$(dirname "$0")" && pwd)"
+toolchain="$here/../../cmake/mingw-w64-x86_64.cmake"
+jobs=$(nproc)
+
+# Debian source package and the upstream version it must carry.
+sources=(
+  "libsdl2 2.26.5"
+  "freetype 2.12.1"
+  "libsdl2-ttf 2.20.1"
+  "libsdl2-mixer 2.6.2"
+  "sqlite3 3.40.1"
+  "googletest 1.12.1"
+)
+
+mkdir -p "$prefix" "$work"
+prefix="$(cd "$prefix" && pwd)"
+work="$(cd "$work" && pwd)"
+
+fetch() { # package upstream-version -> prints the unpacked source folder
+  local pkg=$1 upstream=$2 dir
+  mkdir -p "$work/src/$pkg"
+  dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  if [ -z "$dir" ]; then
+    (cd "$work/src/$pkg" && apt-get source -q --only-source "$pkg" >&2)
+    dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  fi
+  case "$(basename "$dir")" in
+    *-"$upstream"*) ;;
+    *)
+      echo "build-libs: $pkg source is $(basename "$dir"), expected upstream $upstream" >&2
+      exit 1
+      ;;
+  esac
+  echo "$dir"
+}
+
+cmake_build() { # name source-dir cmake-options...
+  local name=$1 src=$2
+  shift 2
+  echo "== $name" >&2
+  cmake -S "$src" -B "$work/build/$name" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DQUORBEL_WINDOWS_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF \
+    "$@" >"$work/build-$name.log"
+  cmake --build "$work/build/$name" -j "$jobs" >>"$work/build-$name.log"
+  cmake --install "$work/build/$name" >>"$work/build-$name.log"
+}
+
+for entry in "${sources[@]}"; do
+  read -r pkg upstream <<<"$entry"
+  fetch "$pkg" "$upstream" >/dev/null
+done
+
+# SDL2 with its SDL2main library; the static archive only.
+cmake_build sdl2 "$(fetch libsdl2 2.26.5)" \
+  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF
+
+# freetype on its own: the game's font needs none of its optional companions.
+cmake_build freetype "$(fetch freetype 2.12.1)" \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON
+
+# Debian's SDL2_ttf and SDL2_mixer tarballs carry no bundled externals: vendoring stays off.
+cmake_build sdl2-ttf "$(fetch libsdl2-ttf 2.20.1)" \
+  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
+
+cmake_build sdl2-mixer "$(fetch libsdl2-mixer 2.6.2)" \
+  -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_INSTALL=ON \
+  -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+  -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OGG=OFF -DSDL2MIXER_OPUS=OFF \
+  -DSDL2MIXER_VORBIS=OFF
+
+# SQLite's source package has no amalgamation: generate sqlite3.c with the host's tools
+# (tclsh), then cross-compile that one file.
+sqlite_src="$(fetch sqlite3 3.40.1)"
+echo "== sqlite3" >&2
+mkdir -p "$work/build/sqlite3-host"
+(
+  cd "$work/build/sqlite3-host"
+  if [ ! -f sqlite3.c ]; then
+    "$sqlite_src/configure" --disable-tcl >"$work/build-sqlite3.log" 2>&1
+    make -j "$jobs" sqlite3.c >>"$work/build-sqlite3.log" 2>&1
+  fi
+  x86_64-w64-mingw32-gcc-posix -O2 -c sqlite3.c -o sqlite3.o \
+    -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION >>"$work/build-sqlite3.log" 2>&1
+  rm -f libsqlite3.a
+  x86_64-w64-mingw32-gcc-ar-posix rcs libsqlite3.a sqlite3.o
+)
+install -D -m 644 "$work/build/sqlite3-host/libsqlite3.a" "$prefix/lib/libsqlite3.a"
+install -D -m 644 "$work/build/sqlite3-host/sqlite3.h" "$prefix/include/sqlite3.h"
+install -D -m 644 "$sqlite_src/src/sqlite3ext.h" "$prefix/include/sqlite3ext.h"
+
+# GoogleTest for the cross-built test suite.
+cmake_build googletest "$(fetch googletest 1.12.1)" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+
+# The licence texts of what the game ships, for the Windows folder.
+mkdir -p "$prefix/share/licenses"
+for pkg in libsdl2 freetype libsdl2-ttf libsdl2-mixer sqlite3; do
+  src=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  cp "$src/debian/copyright" "$prefix/share/licenses/$pkg.txt"
+done
+echo "build-libs: done in $prefix" >&2
