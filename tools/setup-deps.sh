@@ -17,6 +17,8 @@ test_packages=(
   # tests and benchmark
   libgtest-dev libbenchmark-dev sqlite3 python3
   xvfb xauth evilwm xdotool x11-utils imagemagick
+  # the core X fonts: evilwm does not start without its font
+  xfonts-base xfonts-75dpi
   # fuzz targets (clang's libFuzzer) and the valgrind run of the game
   clang libclang-rt-14-dev valgrind
   # style checks of the sources
