@@ -11,28 +11,30 @@
 
 namespace
 {
-// The real, effective and saved group and user IDs of the process.
+// The group and user IDs of the process, each as real, effective and saved ID.
+enum
+{
+    REAL,
+    EFFECTIVE,
+    SAVED
+};
 struct Ids
 {
-    gid_t m_realGroup = 0;
-    gid_t m_effectiveGroup = 0;
-    gid_t m_savedGroup = 0;
-    uid_t m_realUser = 0;
-    uid_t m_effectiveUser = 0;
-    uid_t m_savedUser = 0;
+    gid_t m_group[3] = {};
+    uid_t m_user[3] = {};
 };
 
 bool ReadIds(Ids& ids)
 {
-    return getresgid(&ids.m_realGroup, &ids.m_effectiveGroup, &ids.m_savedGroup) == 0 &&
-           getresuid(&ids.m_realUser, &ids.m_effectiveUser, &ids.m_savedUser) == 0;
+    return getresgid(&ids.m_group[REAL], &ids.m_group[EFFECTIVE], &ids.m_group[SAVED]) == 0 &&
+           getresuid(&ids.m_user[REAL], &ids.m_user[EFFECTIVE], &ids.m_user[SAVED]) == 0;
 }
 
 // True when every ID is the real one: nothing borrowed is left to switch back to.
 bool AllReal(const Ids& ids)
 {
-    return ids.m_effectiveGroup == ids.m_realGroup && ids.m_savedGroup == ids.m_realGroup &&
-           ids.m_effectiveUser == ids.m_realUser && ids.m_savedUser == ids.m_realUser;
+    return ids.m_group[EFFECTIVE] == ids.m_group[REAL] && ids.m_group[SAVED] == ids.m_group[REAL] &&
+           ids.m_user[EFFECTIVE] == ids.m_user[REAL] && ids.m_user[SAVED] == ids.m_user[REAL];
 }
 } // namespace
 
@@ -60,7 +62,7 @@ bool DropForGood()
     {
         return false;
     }
-    if (ids.m_realGroup != group || ids.m_realUser != user || !AllReal(ids))
+    if (ids.m_group[REAL] != group || ids.m_user[REAL] != user || !AllReal(ids))
     {
         errno = EPERM;
         return false;

@@ -4,6 +4,8 @@
 #   bash tools/setup-deps.sh game   what building and running the game needs (tools/play.sh)
 #   bash tools/setup-deps.sh        that, and everything the tests, the benchmark, the style
 #                                   checks and the Debian package need (tools/test.sh)
+#   bash tools/setup-deps.sh windows  all that, and the cross compilers, library build tools,
+#                                   NSIS and Wine of the Windows edition (tools/windows.sh)
 set -euo pipefail
 
 game_packages=(
@@ -29,10 +31,22 @@ test_packages=(
   strace
 )
 
+windows_packages=(
+  # cross compilers with the posix thread model, and the tools of the library build
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  dpkg-dev tcl make
+  # the setup program
+  nsis
+  # running and testing the Windows edition: 64-bit Wine with its fonts (the message boxes'
+  # text)
+  wine wine64 fonts-wine
+)
+
 case "${1:-all}" in
   game) packages=("${game_packages[@]}") ;;
   all) packages=("${game_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [game|all]" >&2; exit 2 ;;
+  windows) packages=("${game_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  *) echo "usage: $0 [game|all|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

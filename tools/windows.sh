@@ -19,30 +19,7 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 # --- packages ---------------------------------------------------------------------------
-bash tools/setup-deps.sh
-packages=(
-  # cross compilers with the posix thread model, and the tools of the library build
-  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  dpkg-dev tcl make cmake ninja-build python3
-  # icon, setup program
-  librsvg2-bin nsis
-  # running and testing the Windows edition: 64-bit Wine with its fonts (the message boxes'
-  # text), an X server with the fonts evilwm needs, a window manager, the test's tools
-  wine wine64 fonts-wine xvfb xauth xfonts-base xfonts-75dpi evilwm xdotool x11-utils
-  imagemagick sqlite3
-)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "windows.sh: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
-    "${missing[@]}"
-fi
+bash tools/setup-deps.sh windows
 
 # --- deb-src ----------------------------------------------------------------------------
 # apt-get source needs the source indexes of the archive the binaries come from: the Debian

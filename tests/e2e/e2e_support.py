@@ -508,10 +508,14 @@ class Run:
         self.appdata = os.path.abspath(args.appdata_dir or os.path.join(self.build_dir, "appdata"))
         self.preload = os.path.abspath(args.preload) if args.preload else os.path.join(
             self.build_dir, "tests", "libquorbel_fastclock.so")
-        self.artifacts = os.path.join(self.build_dir, "e2e-artifacts", name)
+        self.begin(os.path.join(self.build_dir, "e2e-artifacts", name), "quorbel-e2e-")
+
+    def begin(self, artifacts, scratch_prefix):
+        """A fresh artifacts folder with its log, a scratch folder, nothing started yet."""
+        self.artifacts = artifacts
         shutil.rmtree(self.artifacts, ignore_errors=True)
         os.makedirs(self.artifacts)
-        self.scratch = tempfile.mkdtemp(prefix="quorbel-e2e-")
+        self.scratch = tempfile.mkdtemp(prefix=scratch_prefix)
         self.displays, self.games, self.cleanups = [], [], []
         self.shot_count = 0
         self.references = {}
@@ -603,9 +607,10 @@ class Run:
 START = time.monotonic()
 
 
-def main(name, body):
-    """Runs body(run) and exits 0 when it passes; on a failure keeps the artifacts."""
-    run = Run(name)
+def main(name, body, run_class=None):
+    """Runs body(run) and exits 0 when it passes; on a failure keeps the artifacts. The run
+    is a Run, or of run_class where a suite has its own kind of run."""
+    run = (run_class or Run)(name)
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: sys.exit(3))
     ok = False

@@ -7,6 +7,7 @@ must show and Escape must end the game with exit code 0. A second run without th
 must end with exit code 1 after the error box, handed on by the launcher."""
 
 import argparse
+import contextlib
 import gzip
 import os
 import re
@@ -26,6 +27,17 @@ PAGE_WORDS = (("", ("EXIT STATUS", "Esc")), ("de", ("RÜCKGABEWERT", "Leertaste"
 
 def run(cmd, **kwargs):
     return subprocess.run(cmd, capture_output=True, text=True, **kwargs)
+
+
+@contextlib.contextmanager
+def killed_at_exit(game):
+    """The started game, killed when the block leaves while it still runs."""
+    try:
+        yield game
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
 
 
 def png_size(path):
@@ -81,9 +93,9 @@ class XServer:
         run(["xdotool", "windowfocus", "--sync", window], env=self.env)
         return run(["xdotool", "key", key], env=self.env)
 
-    def key_until_ended(self, window, key, game, timeout=20.0):
-        """Sends key to window until the game has ended, for up to timeout seconds: on a
-        loaded machine a window can be mapped before it takes keys."""
+    def end_with_key(self, window, key, game, timeout=20.0):
+        """Sends key to window until the game has ended, for up to timeout seconds (on a
+        loaded machine a window can be mapped before it takes keys); returns its stderr."""
         deadline = time.monotonic() + timeout
         while game.poll() is None and time.monotonic() < deadline:
             self.key(window, key)
@@ -91,6 +103,7 @@ class XServer:
                 game.wait(timeout=1.5)
             except subprocess.TimeoutExpired:
                 pass
+        return game.communicate(timeout=20)[1]
 
     def lit_fraction(self):
         """Share of the screen's pixels that are not black."""
@@ -213,19 +226,13 @@ class InstalledTree(unittest.TestCase):
 
     def test_installed_game_starts_and_escape_ends_it(self):
         with XServer() as x:
-            game = self.start_from_elsewhere(x)
-            try:
+            with killed_at_exit(self.start_from_elsewhere(x)) as game:
                 window = x.find_window("Quorbel")
                 self.assertIsNotNone(window, "no window Quorbel")
                 time.sleep(1.5)
                 self.assertIsNone(game.poll(), "the game ended by itself")
                 self.assertGreater(x.lit_fraction(), 0.5, "the start page is not drawn")
-                x.key_until_ended(window, "Escape", game)
-                _, stderr = game.communicate(timeout=20)
-            finally:
-                if game.poll() is None:
-                    game.kill()
-                    game.wait()
+                stderr = x.end_with_key(window, "Escape", game)
         self.assertEqual(game.returncode, 0, stderr)
         self.assertNotIn("Fehler", stderr)
 
@@ -235,16 +242,10 @@ class InstalledTree(unittest.TestCase):
         os.rename(font, moved)
         try:
             with XServer() as x:
-                game = self.start_from_elsewhere(x)
-                try:
+                with killed_at_exit(self.start_from_elsewhere(x)) as game:
                     box = x.find_window("Fehlermeldung")
                     self.assertIsNotNone(box, "no error box")
-                    x.key_until_ended(box, "Return", game)
-                    _, stderr = game.communicate(timeout=20)
-                finally:
-                    if game.poll() is None:
-                        game.kill()
-                        game.wait()
+                    stderr = x.end_with_key(box, "Return", game)
         finally:
             os.rename(moved, font)
         self.assertEqual(game.returncode, 1, stderr)

@@ -11,12 +11,9 @@ scores.db and run Windows programs of the prefix (the setup program, reg.exe).
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import e2e_support  # noqa: E402
@@ -123,14 +120,7 @@ class WineRun(e2e_support.Run):
         self.acl_probe = os.path.abspath(args.acl_probe) if args.acl_probe else None
         self.appdata = os.path.join(self.prefix, "drive_c", "ProgramData")
         self.preload = None
-        self.artifacts = os.path.join(self.wine_dir, "artifacts", name)
-        shutil.rmtree(self.artifacts, ignore_errors=True)
-        os.makedirs(self.artifacts)
-        self.scratch = tempfile.mkdtemp(prefix="quorbel-wine-")
-        self.displays, self.games, self.cleanups = [], [], []
-        self.shot_count = 0
-        self.references = {}
-        self.log_file = open(os.path.join(self.artifacts, "log.txt"), "w")
+        self.begin(os.path.join(self.wine_dir, "artifacts", name), "quorbel-wine-")
 
     def display(self, width, height):
         d = WineDisplay(self, width, height)
@@ -157,28 +147,9 @@ class WineRun(e2e_support.Run):
 
 
 def main(name, body):
-    """Runs body(run) and exits 0 when it passes; on a failure keeps the artifacts."""
-    start = time.monotonic()
-    run = WineRun(name)
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        signal.signal(sig, lambda *_: sys.exit(3))
-    ok = False
-    try:
-        check(os.path.exists(run.binary), "no game at " + run.binary)
-        body(run)
-        ok = True
-    except BaseException:
-        traceback.print_exc()
-        run.log(traceback.format_exc())
-    finally:
-        for game in run.games:
-            if game.running():
-                run.log("game %s still running at the end" % game.label)
-        run.finish(ok)
-    if not ok:
-        print("artifacts kept in " + run.artifacts)
-        sys.exit(1)
-    print("%s passed in %.1f s" % (name, time.monotonic() - start))
+    """Runs body(run) with a WineRun and exits 0 when it passes; on a failure keeps the
+    artifacts."""
+    e2e_support.main(name, body, WineRun)
 
 
 if __name__ == "__main__":
