@@ -180,6 +180,19 @@ protected:
         ExpectInstallersFiles();
     }
 
+    // One game that stores a row, played to its end.
+    void PlayStoring(const char* name, int score)
+    {
+        const int status = WaitFor(StartGame(m_games, PlayerStoring(name, score)));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kChildOk) << Describe(status);
+    }
+
+    // The stored names, best first.
+    std::vector<std::string> StoredNames()
+    {
+        return Query("select name from scores order by score desc;");
+    }
+
     // The installer's own scheme, with the group given by number.
     void ShareScores() { ASSERT_EQ(std::system(m_shareScores.c_str()), 0) << m_shareScores; }
 
@@ -250,11 +263,9 @@ TEST_F(SharedScoresTest, GamesGiveUpTheGroupAndStillStoreEveryRow)
     for (const auto& [name, score] : {std::pair{"Anna", 500}, std::pair{"Bert", 400}})
     {
         SCOPED_TRACE(name);
-        const int status = WaitFor(StartGame(m_games, PlayerStoring(name, score)));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kChildOk) << Describe(status);
+        PlayStoring(name, score);
     }
-    EXPECT_EQ(Query("select name from scores order by score desc;"),
-              (std::vector<std::string>{"Anna", "Bert"}));
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Anna", "Bert"}));
     EXPECT_EQ(Query("pragma journal_mode;"), std::vector<std::string>{"wal"});
     ExpectInstallersFiles();
 }
@@ -289,10 +300,8 @@ TEST_F(SharedScoresTest, InstallingAgainKeepsAnEarlierDatabaseAndTakesItsLogBack
     ShareScores();
     ExpectInstallersFiles();
 
-    const int status = WaitFor(StartGame(m_games, PlayerStoring("Anna", 500)));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kChildOk) << Describe(status);
-    EXPECT_EQ(Query("select name from scores order by score desc;"),
-              (std::vector<std::string>{"Olga", "Anna"}));
+    PlayStoring("Anna", 500);
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Olga", "Anna"}));
     EXPECT_EQ(Query("pragma journal_mode;"), std::vector<std::string>{"wal"});
     ExpectInstallersFiles();
 }
@@ -372,13 +381,10 @@ TEST_F(SharedScoresTest, GameKilledInTheMiddleOfItsWriteLeavesOthersWriting)
     }
 
     // A game started after the crash opens, recovers and writes as well.
-    const int nextStatus = WaitFor(StartGame(m_games, PlayerStoring("Cara", 300)));
-    EXPECT_TRUE(WIFEXITED(nextStatus) && WEXITSTATUS(nextStatus) == kChildOk)
-        << Describe(nextStatus);
+    PlayStoring("Cara", 300);
 
     // The killed transaction left nothing behind; every committed row is there.
-    EXPECT_EQ(Query("select name from scores order by score desc;"),
-              (std::vector<std::string>{"Cara", "Bert", "Anna"}));
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Cara", "Bert", "Anna"}));
     EXPECT_EQ(Query("pragma integrity_check;"), std::vector<std::string>{"ok"});
     ExpectInstallersFiles();
 }
