@@ -4,6 +4,7 @@
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
+#include "app/Platform.h"
 #include "game/CWitch.h"
 #include "media/CMySound.h"
 #include "media/CSprite.h"
@@ -32,6 +33,7 @@ void CGame::Run()
     while (m_running)
     {
         RunFrame();
+        Platform::FrameDone();
     }
 }
 

@@ -3,6 +3,7 @@
 // fatal failure ends the process with 1 where it happens. On Windows SDL_main.h renames this
 // `main` to `SDL_main`, which the SDL2main library's WinMain calls after SDL_SetMainReady.
 #include "app/CFramework.h"
+#include "app/Platform.h"
 #include "game/CGame.h"
 #include "scores/ScorePath.h"
 #include "scores/SharedScores.h"
@@ -17,6 +18,7 @@ int main(int /*argc*/, char** /*argv*/)
     {
         return 1;
     }
+    Platform::Start();
     SDL_SetMainReady();
     if (!CFramework::Get()->Init())
     {

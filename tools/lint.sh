@@ -21,7 +21,7 @@ case "${1:-}" in
     fi
     # Platform files of another system are not in this build's compile database.
     git ls-files -z 'app/*.cpp' 'game/*.cpp' 'scores/*.cpp' 'media/*.cpp' |
-      grep -zv 'Windows\.cpp$' |
+      grep -zEv '(Windows|Web)\.cpp$' |
       xargs -0 -n 4 -P "$(nproc)" clang-tidy -p "$build" --quiet
     echo "clang-tidy: no findings"
     ;;

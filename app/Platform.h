@@ -1,0 +1,15 @@
+// Platform: the few places where the program's start and its frames depend on the system it
+// runs on. One implementation per platform (PlatformPosix.cpp, PlatformWindows.cpp, ...),
+// chosen by the build; the game calls these without knowing where it runs.
+#pragma once
+
+namespace Platform
+{
+// Called first in main, before the framework or any asset is touched: readies the process
+// for the game (for example the working folder the game reads its assets from).
+void Start();
+
+// Called by the main loop after each presented frame: hands control to the system where it
+// needs it back between frames. Returns when the next frame may begin.
+void FrameDone();
+} // namespace Platform
