@@ -4,6 +4,7 @@
 #include "scores/CDBConnection.h"
 
 #include "app/ShowError.h"
+#include "scores/ScorePath.h"
 #include "scores/ScoreText.h"
 
 #include <SDL.h>
@@ -117,6 +118,10 @@ bool CDBConnection::InsertScore(std::string name, int score)
         ReportDatabaseError(sqlite3_errmsg(m_db), "Kann Highscore nicht schreiben");
     }
     sqlite3_finalize(statement);
+    if (stored)
+    {
+        ScorePath::Persist();
+    }
     return stored;
 }
 

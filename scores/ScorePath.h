@@ -20,4 +20,9 @@ const char* CommonAppDataFolder();
 // empty or the joined path would not fit the platform's path limit; on Linux also when the
 // folder does not exist or is not a directory.
 bool Join(const std::string& folder, std::string& path);
+
+// Called after every write to the database: makes the write lasting where the platform keeps
+// the score folder in memory and saves it elsewhere (the browser). Nothing to do where the
+// folder is a real one on disk.
+void Persist();
 } // namespace ScorePath

@@ -56,4 +56,7 @@ bool Join(const std::string& folder, std::string& path)
     path = joined;
     return true;
 }
+
+// The folder is on disk: SQLite's own write is lasting.
+void Persist() {}
 } // namespace ScorePath

@@ -120,4 +120,7 @@ bool WideFromUtf8(const std::string& utf8, std::wstring& wide)
     wide = converted;
     return true;
 }
+
+// The folder is on disk: SQLite's own write is lasting.
+void Persist() {}
 } // namespace ScorePath
