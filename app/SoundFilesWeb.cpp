@@ -63,35 +63,40 @@ namespace SoundFiles
 {
 bool WavFromOgg(const std::string& oggPath, const std::string& wavPath)
 {
+    int channels = 0;
+    unsigned int rate = 0;
     SDL_RWops* input = SDL_RWFromFile(oggPath.c_str(), "rb");
     if (input == nullptr)
     {
         Report(oggPath);
         return false;
     }
+    // The stream is closed here, not by stb_vorbis, which would close one it owned already
+    // when opening it fails.
     int error = 0;
-    stb_vorbis* vorbis = stb_vorbis_open_rwops(input, 1, &error, nullptr);
-    if (vorbis == nullptr)
-    {
-        SDL_RWclose(input);
-        Report(oggPath);
-        return false;
-    }
-    const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    stb_vorbis* vorbis = stb_vorbis_open_rwops(input, 0, &error, nullptr);
     std::vector<short> samples;
-    std::vector<short> block(static_cast<std::size_t>(kFramesPerRead) * info.channels);
-    for (;;)
+    bool decoded = false;
+    if (vorbis != nullptr)
     {
-        const int frames = stb_vorbis_get_samples_short_interleaved(
-            vorbis, info.channels, block.data(), static_cast<int>(block.size()));
-        if (frames <= 0)
+        const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+        std::vector<short> block(static_cast<std::size_t>(kFramesPerRead) * info.channels);
+        for (;;)
         {
-            break;
+            const int frames = stb_vorbis_get_samples_short_interleaved(
+                vorbis, info.channels, block.data(), static_cast<int>(block.size()));
+            if (frames <= 0)
+            {
+                break;
+            }
+            samples.insert(samples.end(), block.begin(), block.begin() + frames * info.channels);
         }
-        samples.insert(samples.end(), block.begin(), block.begin() + frames * info.channels);
+        decoded = stb_vorbis_get_error(vorbis) == 0 && !samples.empty();
+        channels = info.channels;
+        rate = info.sample_rate;
+        stb_vorbis_close(vorbis);
     }
-    const bool decoded = stb_vorbis_get_error(vorbis) == 0 && !samples.empty();
-    stb_vorbis_close(vorbis);
+    SDL_RWclose(input);
     if (!decoded)
     {
         Report(oggPath);
@@ -99,7 +104,7 @@ bool WavFromOgg(const std::string& oggPath, const std::string& wavPath)
     }
 
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * sizeof(short));
-    const std::vector<std::uint8_t> header = WavHeader(info.channels, info.sample_rate, dataBytes);
+    const std::vector<std::uint8_t> header = WavHeader(channels, rate, dataBytes);
     std::FILE* output = std::fopen(wavPath.c_str(), "wb");
     bool written = output != nullptr &&
                    std::fwrite(header.data(), 1, header.size(), output) == header.size() &&
