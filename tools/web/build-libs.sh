@@ -78,25 +78,19 @@ for entry in "${sources[@]}"; do
   fetch "$pkg" "$upstream" >/dev/null
 done
 
-# SDL2 without threads (the page has one) and without SDL2main (the browser calls main).
+# SDL2 without threads (the page has one) and without SDL2main (the browser calls main). Its
+# configuration links a program for each of its checks, one after the other, for minutes:
+# it runs beside the libraries that do not need it (freetype, SQLite, GoogleTest).
 cmake_build sdl2 "$(fetch libsdl2 2.26.5)" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-  -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+  -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF &
+sdl_job=$!
+# A failure on this side ends the script; SDL2's job goes with it.
+trap 'kill "$sdl_job" 2>/dev/null || true' EXIT
 
 cmake_build freetype "$(fetch freetype 2.12.1)" \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON
-
-cmake_build sdl2-ttf "$(fetch libsdl2-ttf 2.20.1)" \
-  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
-
-# WAV, and Ogg Vorbis through the bundled stb_vorbis (no libogg, no libvorbis): the web
-# edition ships its sounds compressed.
-cmake_build sdl2-mixer "$(fetch libsdl2-mixer 2.6.2)" \
-  -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_INSTALL=ON \
-  -DSDL2MIXER_DEPS_SHARED=OFF \
-  -DSDL2MIXER_WAVE=ON -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF \
-  -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OPUS=OFF
 
 # The Vorbis decoder compiled into SDL2_mixer, whose header the page's start uses to unpack
 # the sounds (the package carries them as Ogg Vorbis; the game reads WAV files).
@@ -131,6 +125,23 @@ install -D -m 644 "$sqlite_src/src/sqlite3ext.h" "$prefix/include/sqlite3ext.h"
 # GoogleTest for the unit suite run under node (no threads in this build).
 cmake_build googletest "$(fetch googletest 1.12.1)" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
   -Dgtest_disable_pthreads=ON
+
+if ! wait "$sdl_job"; then
+  echo "build-libs: SDL2 failed" >&2
+  exit 1
+fi
+trap - EXIT
+
+cmake_build sdl2-ttf "$(fetch libsdl2-ttf 2.20.1)" \
+  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
+
+# WAV, and Ogg Vorbis through the bundled stb_vorbis (no libogg, no libvorbis): the web
+# edition ships its sounds compressed.
+cmake_build sdl2-mixer "$(fetch libsdl2-mixer 2.6.2)" \
+  -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_INSTALL=ON \
+  -DSDL2MIXER_DEPS_SHARED=OFF \
+  -DSDL2MIXER_WAVE=ON -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF \
+  -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OPUS=OFF
 
 # The licence texts of what the page ships.
 mkdir -p "$prefix/share/licenses"
