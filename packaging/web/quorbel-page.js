@@ -105,9 +105,13 @@
     sent = now;
   });
   // The field's own key events stay in the field (its text arrives through the comparison
-  // above); Return and Escape close the device's keyboard.
+  // above), but for the function keys, which go on to the game; Return and Escape close the
+  // device's keyboard.
   for (const type of ['keydown', 'keypress', 'keyup']) {
     nameField.addEventListener(type, (event) => {
+      if (/^F[0-9]+$/.test(event.key)) {
+        return;
+      }
       event.stopPropagation();
       if (type === 'keydown' && (event.key === 'Enter' || event.key === 'Escape')) {
         event.preventDefault();

@@ -1,7 +1,8 @@
 // A tablet (a touch screen without keys): the page offers real buttons with German names for
 // every key the game reads and a digit pad; the name is typed with the device's own keyboard
-// into the name field; the Start button starts a game; the digit pad gives answers, and a
-// right one earns points. Run in landscape and checked in portrait too.
+// into the name field (function keys from a keyboard case still reach the game from there);
+// the Start button starts a game; the digit pad gives answers, and a right one earns points.
+// Run in landscape and checked in portrait too.
 'use strict';
 
 const w = require('./web_support');
@@ -40,6 +41,14 @@ w.main('touch', async (run) => {
     return shot.countBright(w.NAME_AREA) > start.countBright(w.NAME_AREA) + 10;
   }, 5000, 'the name typed on the device keyboard');
   await run.pageShot(page, 'tablet-name');
+  // A function key from a keyboard still reaches the game while the field has the focus.
+  await page.keyboard.press('F1');
+  await w.waitUntil(async () => {
+    const shot = await run.shot(page, 'help-from-field');
+    return shot.sampleDifference(run.reference('help'), [130, 110, 400, 80], 8, [100, 30]) < 16;
+  }, 5000, 'the help page after F1 in the name field');
+  await page.keyboard.press('F1');
+  await run.waitScreen(page, 'start', 5000);
   await page.getByLabel('Dein Name').blur();
 
   // Start, wait for apples, then give every answer from 0 to 20 with the pad.
