@@ -128,11 +128,24 @@ endforeach()
 
 # The setup program (NSIS): per machine into Program Files, Start-menu entry, optional desktop
 # shortcut, uninstaller in Add/Remove Programs, and the shared score folder.
-# The setup program's helper that opens the score folder to the local Users group.
+# Its helper share-scores.exe makes the score folder and its files and sets their access
+# rules (ScoreFolder.cpp, which the Windows tests build too); the empty database it copies
+# into a new score folder is made here, already in write-ahead-log mode.
+add_library(quorbel_score_folder STATIC "${_win_src}/ScoreFolder.cpp")
+target_include_directories(quorbel_score_folder PUBLIC "${_win_src}")
+target_link_libraries(quorbel_score_folder PUBLIC quorbel_options advapi32)
 add_executable(quorbel_share_scores WIN32 "${_win_src}/ShareScores.cpp")
-target_link_libraries(quorbel_share_scores PRIVATE quorbel_options advapi32 shell32)
+target_link_libraries(quorbel_share_scores PRIVATE quorbel_score_folder shell32)
 set_target_properties(quorbel_share_scores PROPERTIES OUTPUT_NAME share-scores)
 set(QUORBEL_SHARE_SCORES_EXE "$<TARGET_FILE:quorbel_share_scores>")
+set(QUORBEL_EMPTY_DATABASE "${_win_out}/scores-empty.db")
+add_custom_command(
+  OUTPUT "${QUORBEL_EMPTY_DATABASE}"
+  COMMAND "${QUORBEL_PYTHON}" "${_win_src}/make-empty-db.py" "${QUORBEL_EMPTY_DATABASE}"
+  DEPENDS "${_win_src}/make-empty-db.py"
+  COMMENT "Making the empty score database"
+  VERBATIM)
+add_custom_target(quorbel_empty_database DEPENDS "${QUORBEL_EMPTY_DATABASE}")
 
 find_program(QUORBEL_MAKENSIS makensis REQUIRED DOC "makensis from Debian's nsis package")
 set(QUORBEL_SETUP_EXE "${CMAKE_BINARY_DIR}/Quorbel-${PROJECT_VERSION}-setup.exe")
@@ -154,6 +167,7 @@ add_custom_command(
   COMMAND "${QUORBEL_MAKENSIS}" -V2 -NOCD "${_win_out}/installer.nsi"
   DEPENDS quorbel quorbel_assets quorbel_share_scores "$<TARGET_FILE:quorbel>"
           "$<TARGET_FILE:quorbel_share_scores>" "${_win_out}/installer.nsi" "${_ico}"
+          "${QUORBEL_EMPTY_DATABASE}"
           ${_staged_assets}
   WORKING_DIRECTORY "${_win_out}"
   COMMENT "Making Quorbel-${PROJECT_VERSION}-setup.exe"
