@@ -14,7 +14,7 @@ namespace KeeperCall
 // signal, or it was still running at the deadline (it is then killed).
 constexpr int kNoAnswer = -1;
 // The most of the keeper's output that is kept.
-constexpr std::size_t kAnswerLimit = 64 * 1024;
+constexpr std::size_t kAnswerLimit = 65536;
 
 // Runs `program` with `words` as its arguments and waits up to `timeoutMs` for its end.
 // Returns its exit code with everything it wrote in `answer`, or kNoAnswer with a
