@@ -192,14 +192,14 @@ bool CheckSchema(sqlite3* db, std::string& error)
     return true;
 }
 
-// One column of a listed row (NULL as empty text); a control character would break the
-// line, so it shows as '?'.
-void PrintColumn(sqlite3_stmt* statement, int column)
+// Appends one column of a listed row (NULL as empty text); a control character would break
+// the line, so it shows as '?'.
+void AppendColumn(sqlite3_stmt* statement, int column, std::string& listing)
 {
     for (const char c : Column(statement, column))
     {
         const auto byte = static_cast<unsigned char>(c);
-        std::putchar(byte < 0x20 || byte == 0x7f ? '?' : byte);
+        listing.push_back(byte < 0x20 || byte == 0x7f ? '?' : c);
     }
 }
 
@@ -225,20 +225,24 @@ bool Run(sqlite3* db, const Request& request, std::string& error)
     {
         bound = sqlite3_bind_int(statement, 1, request.m_number) == SQLITE_OK;
     }
+    // A listing is gathered first and written once the statement has ended: a caller who
+    // does not read it cannot hold the database's lock and so stall the other players.
+    std::string listing;
     int step = bound ? sqlite3_step(statement) : SQLITE_ERROR;
     for (; step == SQLITE_ROW; step = sqlite3_step(statement))
     {
-        PrintColumn(statement, 1);
-        std::putchar('\t');
-        PrintColumn(statement, 0);
-        std::putchar('\n');
+        AppendColumn(statement, 1, listing);
+        listing.push_back('\t');
+        AppendColumn(statement, 0, listing);
+        listing.push_back('\n');
     }
     if (step != SQLITE_DONE)
     {
         error = sqlite3_errmsg(db);
     }
     sqlite3_finalize(statement);
-    if (step == SQLITE_DONE && std::fflush(stdout) != 0)
+    if (step == SQLITE_DONE &&
+        (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0))
     {
         error = std::string("cannot write the list: ") + std::strerror(errno);
         return false;

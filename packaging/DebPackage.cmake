@@ -3,8 +3,8 @@
 # The package holds the "game" and "debian" install components of a build that reaches the
 # scores through the score keeper (QUORBEL_SCORE_KEEPER, on in the preset); the score folder
 # and the keeper's setgid bit are made by its postinst (CPack builds as a normal user, so
-# the archive can only hold root:root files), its preinst takes the setgid bit of earlier
-# versions' game away, and its postrm removes the scores on purge only.
+# the archive can only hold root:root files), its preinst drops the statoverride that made
+# earlier versions' game setgid, and its postrm removes the scores on purge only.
 
 set(QUORBEL_PACKAGE_MAINTAINER "The Quorbel developers <quorbel@users.noreply.github.com>"
     CACHE STRING "Maintainer field of the Debian package")
@@ -42,7 +42,8 @@ horses have fallen the game is over and the score goes into a highscore
 table shared by all users of the computer.")
 
 set(_deb_out "${CMAKE_BINARY_DIR}/packaging/deb")
-set(QUORBEL_PROGRAM_FULLPATH "${CMAKE_INSTALL_PREFIX}/${QUORBEL_INSTALL_PROGRAMDIR}/quorbel")
+# Where versions before the score keeper installed the game, setgid through a statoverride.
+set(QUORBEL_EARLIER_PROGRAM "${CMAKE_INSTALL_PREFIX}/lib/games/quorbel/quorbel")
 file(READ "${CMAKE_CURRENT_LIST_DIR}/share-scores.sh" QUORBEL_SHARE_SCORES_FUNCTIONS)
 foreach(_script preinst postinst postrm)
   configure_file("${CMAKE_CURRENT_LIST_DIR}/deb/${_script}.in" "${_deb_out}/${_script}" @ONLY)

@@ -5,8 +5,8 @@
 #
 # Layout under the prefix (Debian's layout for games):
 #   games/quorbel                         launcher on the PATH (POSIX sh)
-#   lib/games/quorbel/quorbel             the executable
-#   lib/games/quorbel/quorbel-scores      the score keeper (a build with QUORBEL_SCORE_KEEPER;
+#   libexec/quorbel/quorbel               the executable
+#   libexec/quorbel/quorbel-scores        the score keeper (a build with QUORBEL_SCORE_KEEPER;
 #                                         setgid games when installed as root)
 #   share/games/quorbel/{ImgData,Sound}   baked pictures and sounds
 #   share/games/quorbel/fonts/FreeSans.ttf  link to fonts-freefont-ttf's file (or a copy)
@@ -19,8 +19,10 @@
 
 set(QUORBEL_INSTALL_GAMESDIR "games" CACHE STRING
     "Folder of the launcher, relative to the prefix (Debian: games, i.e. /usr/games)")
-set(QUORBEL_INSTALL_PROGRAMDIR "lib/games/quorbel" CACHE STRING
-    "Folder of the executable, relative to the prefix")
+# Not lib/games/quorbel, where versions before the score keeper put a setgid game: dpkg
+# would give a new file at that path the old statoverride during the upgrade.
+set(QUORBEL_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/quorbel" CACHE STRING
+    "Folder of the executable and the score keeper, relative to the prefix")
 set(QUORBEL_INSTALL_DATADIR "${CMAKE_INSTALL_DATAROOTDIR}/games/quorbel" CACHE STRING
     "Folder of ImgData, Sound and fonts, relative to the prefix; the game runs in it")
 set(QUORBEL_GAMES_GROUP "games" CACHE STRING

@@ -42,8 +42,9 @@ fi
 # The last commit of the earlier scheme (the game itself setgid games): the upgrade starts
 # from its package.
 previous_commit=265b2dc
-program=/usr/lib/games/quorbel/quorbel
-keeper=/usr/lib/games/quorbel/quorbel-scores
+program=/usr/libexec/quorbel/quorbel
+keeper=/usr/libexec/quorbel/quorbel-scores
+earlier_program=/usr/lib/games/quorbel/quorbel
 score_dir=/var/games/Quorbel/score
 db=$score_dir/scores.db
 game_timeout=${QUORBEL_GAME_TIMEOUT:-300}
@@ -298,22 +299,25 @@ check_stat "$score_dir" "root:games 2770"
 check_players_locked_out
 
 # --- two games ending at the same moment, 20 rounds -------------------------------------
-# A game's end is one request to the keeper: the two players' keepers wait at a pipe and
-# start storing at the same instant.
+# A game's end is one request to the keeper: the two players' keepers wait at one pipe and
+# start storing at the same instant, when a line for each arrives. The test holds the pipe
+# open (read and write, so that opening it never blocks) until both have ended.
 for round in $(seq 1 20); do
     gate=$work/gate.$round
     mkfifo -m 0644 "$gate"
+    exec 3<>"$gate"
     round_pids=()
     for i in "${!players[@]}"; do
         runuser -u "${players[$i]}" -- sh -c 'read -r go < "$1"; exec "$2" store "$3" "$4"' \
-            - "$gate" "$keeper" "${names[$i]}Runde$round" "$round" &
+            - "$gate" "$keeper" "${names[$i]}Runde$round" "$round" 3>&- &
         round_pids+=($!)
     done
-    sleep 0.3
-    : >"$gate"
+    sleep 0.5
+    printf 'go\ngo\n' >&3
     for pid in "${round_pids[@]}"; do
         wait "$pid" || fail "a keeper of round $round failed"
     done
+    exec 3>&-
 done
 for name in "${names[@]}"; do
     count=$(sqlite3 -readonly "$db" "select count(*) from scores where name like '${name}Runde%';")
@@ -381,7 +385,7 @@ mkdir -m 0777 "$work/tmp"
 rm -f "$work/probe/probe"
 as_player "${players[0]}" "$keeper" store Emil 55
 expected_list=$(as_player "${players[0]}" "$keeper" list 3)
-hostile=$(strace -q -f -e trace=%file -o "$work/strace.hostile" \
+hostile=$(strace -q -f -s 4096 -e trace=%file -o "$work/strace.hostile" \
     setpriv --reuid="$outsider" --regid="$outsider" --init-groups -- env -i "TMPDIR=$work/tmp" \
     "SQLITE_TMPDIR=$work/tmp" LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 LANGUAGE=de \
     "LD_PRELOAD=$work/probe.so" "QUORBEL_PROBE_DIR=$work/probe" "QUORBEL_PROBE_SCORES=$score_dir" \
@@ -389,14 +393,16 @@ hostile=$(strace -q -f -e trace=%file -o "$work/strace.hostile" \
 [ "$hostile" = "$expected_list" ] || fail "the keeper answered '$hostile' in the hostile environment"
 [ ! -e "$work/probe/probe" ] || fail "the preloaded probe ran in the keeper: $(cat "$work/probe/probe")"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the keeper left files in TMPDIR: $(ls -A "$work/tmp")"
-# What the keeper's process touched once it was the keeper.
+# What the keeper's process touched once it was the keeper: the loader's files (glibc's
+# secure mode also asks whether /etc/suid-debug allows malloc checks), its libraries,
+# /dev/urandom (SQLite's seed) and the score files with the folders above them.
 touched=$(awk -v keeper="$keeper" '$2 ~ "^execve\\(\"" keeper "\"" { seen = 1 } seen' \
     "$work/strace.hostile" | grep -o '"/[^"]*"' | tr -d '"' | sort -u)
 echo "the keeper touched:"
 echo "$touched"
 while read -r path; do
     case "$path" in
-        "$keeper" | /etc/ld.so.preload | /etc/ld.so.cache | /lib/x86_64-linux-gnu/* | \
+        "$keeper" | /etc/ld.so.preload | /etc/ld.so.cache | /etc/suid-debug | /lib/x86_64-linux-gnu/* | \
             /usr/lib/x86_64-linux-gnu/* | /dev/urandom | /var | /var/games | /var/games/Quorbel | \
             "$score_dir" | "$score_dir"/scores.db*) ;;
         *) fail "the keeper touched $path" ;;
@@ -429,7 +435,7 @@ echo "ok: purge removed /var/games/Quorbel"
 
 # --- upgrade from the earlier scheme -------------------------------------------------------
 install_deb "$previous_deb"
-check_stat "$program" "root:games 2755"
+check_stat "$earlier_program" "root:games 2755"
 # As the README of that version told administrators: root's writing sqlite3 (which also
 # deletes the log and index on close); then a player's game makes both again as its own.
 sqlite3 "$db" "pragma journal_mode = wal; create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0); insert into scores (name, score) values ('Olga', 700), ('Paul', 600);"
@@ -443,7 +449,10 @@ install -o "${players[1]}" -g games -m 0600 /dev/null "$db-journal"
 install_deb "$deb"
 check_stat "$program" "root:root 755"
 check_stat "$keeper" "root:games 2755"
-if dpkg-statoverride --list "$program" >/dev/null; then fail "the game kept its statoverride"; fi
+[ ! -e "$earlier_program" ] || fail "the earlier setgid game is left"
+if dpkg-statoverride --list "$earlier_program" >/dev/null; then
+    fail "the earlier game's statoverride is left"
+fi
 check_stat "$score_dir" "root:games 2770"
 for file in "$score_dir"/* "$score_dir"/.[!.]*; do
     [ -e "$file" ] || continue

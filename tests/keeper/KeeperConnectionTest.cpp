@@ -141,6 +141,28 @@ TEST_F(KeeperConnectionTest, DatabaseFailuresAreReportedAsInTheDirectWay)
     EXPECT_EQ(ReadFile(kDatabase), text);
 }
 
+TEST_F(KeeperConnectionTest, ListingNobodyReadsDoesNotStallTheOthers)
+{
+    // A player's own keeper, listing more than a pipe holds to a reader that never reads:
+    // it must not keep the database locked meanwhile.
+    OpenCleanly();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(kDatabase.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "with recursive n(i) as (select 1 union all select i + 1 from n where "
+                           "i < 20000) insert into scores (name, score) select 'Zoe', i from n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    FILE* unread = popen((kKeeper + " list 20000").c_str(), "r");
+    ASSERT_NE(unread, nullptr);
+
+    bool stored = false;
+    EXPECT_EQ(CapturedStderrOf([&] { stored = CDBConnection::Get()->InsertScore("Anna", 5); }), "");
+    EXPECT_TRUE(stored);
+    pclose(unread);
+}
+
 TEST_F(KeeperConnectionTest, KeeperThatDoesNotServeIsADatabaseFailure)
 {
     // No keeper at all: the start reports it, and the game goes on without scores.
