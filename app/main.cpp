@@ -5,19 +5,11 @@
 #include "app/CFramework.h"
 #include "app/Platform.h"
 #include "game/CGame.h"
-#include "scores/ScorePath.h"
-#include "scores/SharedScores.h"
 
 #include <cstdlib>
 
 int main(int /*argc*/, char** /*argv*/)
 {
-    // The installed game borrows the games group for the shared scores only: it opens
-    // them and gives the group up before SDL (even SDL_SetMainReady) or any asset is touched.
-    if (!SharedScores::OpenThenDropPrivileges(ScorePath::CommonAppDataFolder()))
-    {
-        return 1;
-    }
     Platform::Start();
     SDL_SetMainReady();
     if (!CFramework::Get()->Init())

@@ -9,7 +9,6 @@
 #include "media/CSprite.h"
 #include "scores/CDBConnection.h"
 #include "scores/ScorePath.h"
-#include "scores/SharedScores.h"
 
 namespace
 {
@@ -95,11 +94,7 @@ void CGame::Init()
         ShowError("Datenbankpfad nicht gefunden!", "Dateifehler", false);
         ExitAfterFatalError();
     }
-    // The installed game has opened it already, while it still held the games group.
-    if (!SharedScores::OpenedEarly())
-    {
-        CDBConnection::Get()->Open(databasePath);
-    }
+    CDBConnection::Get()->Open(databasePath);
 
     for (const SoundAsset& sound : kSoundAssets)
     {

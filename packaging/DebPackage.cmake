@@ -1,8 +1,10 @@
 # CPack settings for the Debian package (cpack -G DEB), from a build configured with
 # CMAKE_INSTALL_PREFIX=/usr and QUORBEL_COMMON_APPDATA=/var/games (the "package" preset).
-# The package holds the "game" and "debian" install components; the score folder and the
-# setgid bit are made by its postinst (CPack builds as a normal user, so the archive can
-# only hold root:root files), and its postrm removes the scores on purge only.
+# The package holds the "game" and "debian" install components of a build that reaches the
+# scores through the score keeper (QUORBEL_SCORE_KEEPER, on in the preset); the score folder
+# and the keeper's setgid bit are made by its postinst (CPack builds as a normal user, so
+# the archive can only hold root:root files), its preinst drops the statoverride that made
+# earlier versions' game setgid, and its postrm removes the scores on purge only.
 
 set(QUORBEL_PACKAGE_MAINTAINER "The Quorbel developers <quorbel@users.noreply.github.com>"
     CACHE STRING "Maintainer field of the Debian package")
@@ -23,7 +25,7 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
 set(CPACK_DEBIAN_PACKAGE_NAME "quorbel")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 2)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORBEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
@@ -40,12 +42,13 @@ horses have fallen the game is over and the score goes into a highscore
 table shared by all users of the computer.")
 
 set(_deb_out "${CMAKE_BINARY_DIR}/packaging/deb")
-set(QUORBEL_PROGRAM_FULLPATH "${CMAKE_INSTALL_PREFIX}/${QUORBEL_INSTALL_PROGRAMDIR}/quorbel")
+# Where versions before the score keeper installed the game, setgid through a statoverride.
+set(QUORBEL_EARLIER_PROGRAM "${CMAKE_INSTALL_PREFIX}/lib/games/quorbel/quorbel")
 file(READ "${CMAKE_CURRENT_LIST_DIR}/share-scores.sh" QUORBEL_SHARE_SCORES_FUNCTIONS)
-foreach(_script postinst postrm)
+foreach(_script preinst postinst postrm)
   configure_file("${CMAKE_CURRENT_LIST_DIR}/deb/${_script}.in" "${_deb_out}/${_script}" @ONLY)
 endforeach()
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_deb_out}/postinst;${_deb_out}/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_deb_out}/preinst;${_deb_out}/postinst;${_deb_out}/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 include(CPack)

@@ -5,7 +5,9 @@
 #
 # Layout under the prefix (Debian's layout for games):
 #   games/quorbel                         launcher on the PATH (POSIX sh)
-#   lib/games/quorbel/quorbel             the executable (setgid games when installed as root)
+#   libexec/quorbel/quorbel               the executable
+#   libexec/quorbel/quorbel-scores        the score keeper (a build with QUORBEL_SCORE_KEEPER;
+#                                         setgid games when installed as root)
 #   share/games/quorbel/{ImgData,Sound}   baked pictures and sounds
 #   share/games/quorbel/fonts/FreeSans.ttf  link to fonts-freefont-ttf's file (or a copy)
 #   share/applications, share/icons/hicolor, share/metainfo, share/man, share/doc/quorbel
@@ -17,12 +19,14 @@
 
 set(QUORBEL_INSTALL_GAMESDIR "games" CACHE STRING
     "Folder of the launcher, relative to the prefix (Debian: games, i.e. /usr/games)")
-set(QUORBEL_INSTALL_PROGRAMDIR "lib/games/quorbel" CACHE STRING
-    "Folder of the executable, relative to the prefix")
+# Not lib/games/quorbel, where versions before the score keeper put a setgid game: dpkg
+# would give a new file at that path the old statoverride during the upgrade.
+set(QUORBEL_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/quorbel" CACHE STRING
+    "Folder of the executable and the score keeper, relative to the prefix")
 set(QUORBEL_INSTALL_DATADIR "${CMAKE_INSTALL_DATAROOTDIR}/games/quorbel" CACHE STRING
     "Folder of ImgData, Sound and fonts, relative to the prefix; the game runs in it")
 set(QUORBEL_GAMES_GROUP "games" CACHE STRING
-    "Group that owns the score folder and that the executable runs setgid as")
+    "Group that owns the score folder and that the score keeper runs setgid as")
 option(QUORBEL_INSTALL_FONT_LINK
        "Install fonts/FreeSans.ttf as a link to the system's FreeSans instead of a copy" ON)
 set(QUORBEL_APPSTREAM_ID "io.github.quorbel.Quorbel")
@@ -42,6 +46,14 @@ file(RELATIVE_PATH QUORBEL_LAUNCHER_TO_DATA "${_games_abs}"
 configure_file("${_pkg_src}/quorbel.sh.in" "${_pkg_out}/quorbel" @ONLY)
 
 install(TARGETS quorbel RUNTIME DESTINATION "${QUORBEL_INSTALL_PROGRAMDIR}" COMPONENT game)
+# The score keeper goes beside the executable, which starts it by its installed path.
+set(QUORBEL_KEEPER_FULLPATH
+    "${CMAKE_INSTALL_PREFIX}/${QUORBEL_INSTALL_PROGRAMDIR}/quorbel-scores")
+if(QUORBEL_SCORE_KEEPER)
+  install(TARGETS quorbel_scores RUNTIME DESTINATION "${QUORBEL_INSTALL_PROGRAMDIR}" COMPONENT game)
+  target_compile_definitions(quorbel_core PRIVATE
+    QUORBEL_SCORE_KEEPER_PROGRAM="${QUORBEL_KEEPER_FULLPATH}")
+endif()
 install(PROGRAMS "${_pkg_out}/quorbel" DESTINATION "${QUORBEL_INSTALL_GAMESDIR}" COMPONENT game)
 install(DIRECTORY "${QUORBEL_STAGE_DIR}/ImgData" "${QUORBEL_STAGE_DIR}/Sound"
         DESTINATION "${QUORBEL_INSTALL_DATADIR}" COMPONENT game)
@@ -102,6 +114,7 @@ function(quorbel_man_path out path)
 endfunction()
 quorbel_man_path(QUORBEL_MAN_APPDATA "${QUORBEL_COMMON_APPDATA}")
 quorbel_man_path(QUORBEL_MAN_DATADIR "${QUORBEL_DATA_FULLDIR}")
+quorbel_man_path(QUORBEL_MAN_KEEPER "${QUORBEL_KEEPER_FULLPATH}")
 set(_man_gz "")
 foreach(_lang en de)
   if(_lang STREQUAL en)
@@ -138,7 +151,7 @@ install(FILES "${_pkg_src}/${QUORBEL_APPSTREAM_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/metainfo" COMPONENT game)
 install(FILES "${_pkg_src}/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT game)
 
-# The score folder comes last, so that the executable it may make setgid is already there.
+# The score folder comes last, so that the keeper it may make setgid is already there.
 # The permission scheme itself lives in one shell file shared with the Debian postinst.
 set(QUORBEL_SHARE_SCORES_SH "${_pkg_src}/share-scores.sh")
 configure_file("${_pkg_src}/InstallScores.cmake.in" "${_pkg_out}/InstallScores.cmake" @ONLY)

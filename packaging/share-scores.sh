@@ -2,42 +2,65 @@
 # functions. The Debian postinst gets this file pasted in at configure time; `cmake
 # --install` runs it through InstallScores.cmake. Needs root.
 #
-# The games group owns the score folder (setgid, 2775) and the database with its
-# write-ahead log and shared-memory index (root:games 0664 each). The executable runs setgid
-# games only until it has opened those three files; then it gives the group up for good and
-# writes through the open files. Nothing is writable by the world, and no file in the
-# folder belongs to a player.
+# Only the score keeper (quorbel-scores, setgid games) opens the score files. The folder is
+# root:games with no access for anybody else (2770): no player can list it or open a file in
+# it by name, not even a journal or a database that the keeper made as that player. The
+# database is root:games 0660. Nothing is writable by the world.
+#
+# Root acts on no name that anybody else can swap. The folder's parent belongs to root alone,
+# so the folder cannot be swapped. The names inside it are the games group's to change, so
+# the folder is first shut to everybody but root; only then are its files checked and
+# repaired by name (nobody can swap a name between a test and the change after it), and
+# then it is given back to the group.
 
-# quorbel_share_scores SCORE_DIR GROUP: create the score folder and give it to GROUP.
+# quorbel_share_scores SCORE_DIR GROUP: creates the score folder, or repairs it (an upgrade
+# from a scheme whose games made files as their players), for GROUP. Existing rows are kept.
 quorbel_share_scores() {
     qs_dir=$1
     qs_group=$2
+    qs_parent=$(dirname "$qs_dir")
+    qs_appdata=$(dirname "$qs_parent")
+    mkdir -p "$qs_appdata"
+    # The application-data folder above must be root's alone, or the names below it could be
+    # swapped too.
+    qs_owner_mode=$(stat -c '%u %a' "$qs_appdata")
+    if [ -L "$qs_appdata" ] || [ "${qs_owner_mode%% *}" != 0 ] ||
+        [ $((0${qs_owner_mode#* } & 022)) != 0 ]; then
+        echo "share-scores: $qs_appdata must belong to root and be writable by root alone" >&2
+        return 1
+    fi
+    mkdir -p "$qs_parent"
+    if [ -L "$qs_parent" ] || [ ! -d "$qs_parent" ]; then
+        echo "share-scores: $qs_parent is not a folder" >&2
+        return 1
+    fi
+    chown root:root "$qs_parent"
+    chmod 0755 "$qs_parent"
+    if [ -L "$qs_dir" ] || { [ -e "$qs_dir" ] && [ ! -d "$qs_dir" ]; }; then
+        rm -f "$qs_dir"
+    fi
     mkdir -p "$qs_dir"
-    chown root:root "$(dirname "$qs_dir")"
-    chmod 0755 "$(dirname "$qs_dir")"
-    chown root:"$qs_group" "$qs_dir"
-    chmod 2775 "$qs_dir"
-    # The database, its log (-wal) and its index (-shm) are made here, empty, owned by root
-    # and writable by the group: SQLite takes an empty file as a new database, an empty log
-    # as an empty log and an empty index as one to rebuild. A game creates none of them, so
-    # none belongs to the player who happened to play first (SQLite gives a file it creates
-    # the creator's user). An existing database keeps its owner and rows; existing log and
-    # index files are taken back by root (an administrator's sqlite3 without -readonly
-    # deletes them on close, and the next game then creates them). A symbolic link is left
-    # alone: the game refuses to open one.
-    for qs_file in scores.db scores.db-wal scores.db-shm; do
+    chown root:root "$qs_dir"
+    chmod 0700 "$qs_dir"
+    # The database, its rollback journal (a hot one after a keeper was killed holds what
+    # rolls the database back), and the write-ahead log and index an earlier version used.
+    # A name that is not a plain file of its own (a symbolic or hard link planted to make
+    # root change another file, a folder, a pipe) is taken away; what it pointed to is not
+    # touched. Every file left becomes root's and the group's, whoever made it.
+    for qs_file in scores.db scores.db-journal scores.db-wal scores.db-shm; do
         qs_path=$qs_dir/$qs_file
-        if [ -L "$qs_path" ]; then
-            continue
+        if [ -L "$qs_path" ] || { [ -e "$qs_path" ] &&
+            { [ ! -f "$qs_path" ] || [ "$(stat -c %h "$qs_path")" != 1 ]; }; }; then
+            rm -rf "$qs_path"
         fi
-        if [ ! -e "$qs_path" ]; then
+        if [ "$qs_file" = scores.db ] && [ ! -e "$qs_path" ]; then
             : > "$qs_path"
-            chown root:"$qs_group" "$qs_path"
-        elif [ "$qs_file" = scores.db ]; then
-            chgrp "$qs_group" "$qs_path"
-        else
-            chown root:"$qs_group" "$qs_path"
         fi
-        chmod 0664 "$qs_path"
+        if [ -e "$qs_path" ]; then
+            chown root:"$qs_group" "$qs_path"
+            chmod 0660 "$qs_path"
+        fi
     done
+    chown root:"$qs_group" "$qs_dir"
+    chmod 2770 "$qs_dir"
 }

@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# test-deb.sh: the Debian package end to end, for CI (needs root; changes the machine).
-# Builds the .deb with the "package" preset, runs lintian on it (errors fail), installs it
-# with apt-get, checks the setgid executable and the shared score folder. Then:
-# - a normal user starts the game with SDL_OPENGL_LIBRARY, SDL_VIDEO_EGL_DRIVER or
-#   SDL_DYNAMIC_API pointing at a probe library of the test (test-group-probe.c): by the
-#   time SDL loads it, the game must have given up the games group (real, effective and
-#   saved group IDs all the user's own), so the probe cannot open scores.db for writing,
-#   nor can the user;
-# - two new normal users play one game each at the same time, each on its own Xvfb, until
-#   both horses have fallen (no answers are given): both rows land in the one table;
-# - a game is killed with SIGKILL in the middle of its write (strace, attached by root,
-#   sends the signal when the game's second write to the log begins); a game after it
-#   still lands and SQLite's integrity check says ok.
-# Then `apt-get remove` must keep the scores and `apt-get purge` drop them. Prints how
-# long the games and the whole run took (about 60 s per game and 4.5 min in all once
-# built: nobody answers, so the horses fall soon). The database is only ever read here
-# with `sqlite3 -readonly`: a read-write sqlite3 would delete the kept log and index.
+# test-deb.sh: the Debian package end to end, for CI (needs root; changes the machine, and
+# purges the package and removes its users again at the end, also after a failure).
+# Builds the .deb with the "package" preset and lints it (errors fail), and builds the
+# package of the commit before the score keeper came (the earlier scheme, for the upgrade).
+# Then, one case per attack on the shared scores:
+# - installed: the game has no setgid bit; the keeper is root:games 2755 and links only
+#   libc and libsqlite3 (libm and the loader allowed); the score folder is root:games 2770;
+# - a player outside games starts the game with SDL_DYNAMIC_API, SDL_OPENGL_LIBRARY or
+#   SDL_VIDEO_EGL_DRIVER naming a probe library (test-group-probe.c): at load and at the end
+#   of the game it finds the player's own group IDs and no descriptor into the score folder,
+#   and can neither list the folder nor open the database; nor can the player from a shell;
+# - root runs a writing sqlite3 on the database, and later deletes it: each time two players
+#   play a game at once and both rows land, and neither player can open any score file;
+# - two players' games ending at the same moment: their keepers store at the same instant,
+#   20 rounds, and every row lands;
+# - a keeper killed in the middle of its write to the database (strace's fault injection):
+#   its row does not land, the next player's does, and integrity_check says ok;
+# - a table scores replaced by a virtual table, and one with a trigger: the game reports a
+#   database fault at start and at game over, and the database does not change;
+# - a hostile environment for the keeper (TMPDIR, SQLITE_TMPDIR, LANG, LC_ALL, LD_PRELOAD of
+#   the probe): it opens no file but its libraries and the score files, and the probe does
+#   not run;
+# - look at and clear the table as the README says; remove keeps the scores, purge drops
+#   them;
+# - upgrade: the earlier package installed, a player's game makes files of its own in the
+#   folder, then the new package: every row is kept and no file belongs to a player.
+# The games run with the clock of tests/e2e/fastclock.c sped up (the game is no longer
+# setgid, so LD_PRELOAD reaches it). Prints how long the run took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,17 +39,26 @@ if dpkg-query -W -f='${Status}' quorbel 2>/dev/null | grep -q installed; then
     exit 1
 fi
 
-program=/usr/lib/games/quorbel/quorbel
+# The last commit of the earlier scheme (the game itself setgid games): the upgrade starts
+# from its package.
+previous_commit=265b2dc
+program=/usr/libexec/quorbel/quorbel
+keeper=/usr/libexec/quorbel/quorbel-scores
+earlier_program=/usr/lib/games/quorbel/quorbel
 score_dir=/var/games/Quorbel/score
 db=$score_dir/scores.db
-game_timeout=${QUORBEL_GAME_TIMEOUT:-600}
+game_timeout=${QUORBEL_GAME_TIMEOUT:-300}
+clock_scale=${QUORBEL_TEST_CLOCK_SCALE:-20}
 players=(quorbel-anna quorbel-bert)
 names=(Anna Bert)
-all_users=("${players[@]}" quorbel-cleo)
+outsider=quorbel-cleo
+all_users=("${players[@]}" "$outsider")
 work=$(mktemp -d /tmp/quorbel-deb-test.XXXXXX)
 chmod 0755 "$work"
 pids=()
+installed_here=0
 run_start=$(date +%s)
+unexpected_schema="unexpected database schema: only the table scores (id, name, score) is used"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -53,12 +73,23 @@ check_stat() { # path expected "owner:group mode"
 cleanup() {
     local pid user
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    if [ "$installed_here" = 1 ] && dpkg-query -W -f='${Status}' quorbel 2>/dev/null |
+        grep -q 'ok'; then
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorbel >/dev/null 2>&1 || true
+    fi
     for user in "${all_users[@]}"; do
         if id "$user" >/dev/null 2>&1; then userdel -r "$user" 2>/dev/null || true; fi
     done
     rm -rf "$work"
 }
 trap cleanup EXIT
+install_deb() { # deb
+    installed_here=1
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=900 "$1"
+}
+apt_quorbel() { # remove|purge
+    DEBIAN_FRONTEND=noninteractive apt-get "$1" -y -q -o DPkg::Lock::Timeout=900 quorbel
+}
 
 # --- build and lint ---------------------------------------------------------------------
 cmake --preset package
@@ -74,14 +105,42 @@ else
     fail "lintian is not installed (tools/setup-deps.sh installs it)"
 fi
 
+# The earlier package, built from its own commit in a folder of its own (or, while one
+# works on this script, the one QUORBEL_PREVIOUS_DEB names).
+if [ -n "${QUORBEL_PREVIOUS_DEB:-}" ]; then
+    previous_deb=$QUORBEL_PREVIOUS_DEB
+else
+    git cat-file -e "$previous_commit^{commit}" 2>/dev/null ||
+        fail "commit $previous_commit (the earlier scheme, for the upgrade test) is not in this clone; a full clone of main has it (git fetch --unshallow)"
+    mkdir "$work/previous"
+    git archive "$previous_commit" | tar -x -C "$work/previous"
+    (cd "$work/previous" && cmake --preset package >/dev/null &&
+        cmake --build --preset package >/dev/null && cpack --preset package >/dev/null)
+    previous_deb=$(ls "$work"/previous/build/package/quorbel_*.deb)
+fi
+echo "earlier package: $previous_deb"
+
+# Test helpers built here: the probe library and the fast clock.
+cc -shared -fPIC -Wall -Wextra -o "$work/probe.so" packaging/test-group-probe.c
+cc -shared -fPIC -Wall -Wextra -o "$work/fastclock.so" tests/e2e/fastclock.c
+chmod 0755 "$work"/*.so
+
 # --- install ----------------------------------------------------------------------------
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb"
-check_stat "$program" "root:games 2755"
-check_stat "$score_dir" "root:games 2775"
-check_stat "$db" "root:games 664"
-check_stat "$db-wal" "root:games 664"
-check_stat "$db-shm" "root:games 664"
+install_deb "$deb"
+check_stat "$program" "root:root 755"
+check_stat "$keeper" "root:games 2755"
+check_stat /var/games/Quorbel "root:root 755"
+check_stat "$score_dir" "root:games 2770"
+check_stat "$db" "root:games 660"
 check_stat /usr/games/quorbel "root:root 755"
+needed=$(readelf -d "$keeper" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+echo "the keeper needs: $needed"
+for library in $needed; do
+    case "$library" in
+        libc.so.6 | libsqlite3.so.0 | libm.so.6 | ld-linux*.so.*) ;;
+        *) fail "the keeper links $library" ;;
+    esac
+done
 [ "$(readlink -f /usr/share/games/quorbel/fonts/FreeSans.ttf)" = \
   /usr/share/fonts/truetype/freefont/FreeSans.ttf ] || fail "font link does not reach FreeSans"
 
@@ -107,23 +166,19 @@ key_to_game() { # display key...
 rows_named() {
     sqlite3 -readonly "$db" "select count(*) from scores where name = '$1';" 2>/dev/null || echo 0
 }
-# The score folder holds exactly the database, its log and its index, all the installer's.
-check_score_files() {
-    [ "$(ls -A "$score_dir" | tr '\n' ' ')" = "scores.db scores.db-shm scores.db-wal " ] ||
-        fail "in $score_dir: $(ls -A "$score_dir")"
-    local file
-    for file in "$db" "$db-wal" "$db-shm"; do check_stat "$file" "root:games 664"; done
-}
-# Starts the installed game as user on display (the name typed and F5 pressed when one is
-# given), with extra environment assignments; sets game_pid.
+# Starts the installed game as user on display, its clock sped up, with extra environment
+# assignments; types the name and presses F5 when one is given. Sets game_pid; the game's
+# error stream goes to $work/err.<user>.
 start_game() { # user display name [environment...]
-    local user=$1 display=$2 name=$3
+    local user=$1 display=$2 name=$3 window
     shift 3
-    runuser -l "$user" -c "DISPLAY=$display SDL_AUDIODRIVER=dummy $* exec quorbel" \
+    runuser -l "$user" -c "DISPLAY=$display SDL_AUDIODRIVER=dummy LD_PRELOAD=$work/fastclock.so QUORBEL_TEST_CLOCK_SCALE=$clock_scale $* exec quorbel" \
         >"$work/out.$user" 2>"$work/err.$user" &
     game_pid=$!
     DISPLAY=$display timeout 30 xdotool search --sync --name '^Quorbel$' >/dev/null ||
-        fail "no window for $user"
+        fail "no window for $user: $(cat "$work/err.$user")"
+    # The game's own process, to end it should the test fail (runuser does not pass it on).
+    pids+=($(pgrep -u "$user" -x quorbel || true))
     sleep 1
     window=$(DISPLAY=$display xdotool search --name '^Quorbel$' | head -n1)
     DISPLAY=$display xdotool windowactivate --sync "$window" windowfocus --sync "$window" >/dev/null 2>&1 || true
@@ -132,171 +187,284 @@ start_game() { # user display name [environment...]
         key_to_game "$display" F5
     fi
 }
-
-# --- the games group is given up before SDL loads anything -------------------------------
-useradd -m -s /bin/sh quorbel-cleo
-start_display probe
-probe_display=$display
-mkdir "$work/probe"
-chown quorbel-cleo "$work/probe"
-for probe in opengl egl dynapi; do
-    cc -shared -fPIC -Wall -Wextra -DPROBE_NAME="\"$probe\"" -o "$work/probe-$probe.so" \
-        packaging/test-group-probe.c
-done
-chmod 0755 "$work"/probe-*.so
-cleo_gid=$(id -g quorbel-cleo)
-# Each variable in a game of its own: with SDL_VIDEO_X11_FORCE_EGL set, SDL takes the EGL
-# road and no longer reads SDL_OPENGL_LIBRARY.
-# SDL_DYNAMIC_API names a library that SDL loads in place of itself on its very first
-# call; the game hides it until the group is gone and then gives it back.
-probe_environment=(
-    [0]="SDL_OPENGL_LIBRARY=$work/probe-opengl.so"
-    [1]="SDL_VIDEO_X11_FORCE_EGL=1 SDL_VIDEO_EGL_DRIVER=$work/probe-egl.so"
-    [2]="SDL_DYNAMIC_API=$work/probe-dynapi.so"
-)
-probe_names=(opengl egl dynapi)
-for i in 0 1 2; do
-    probe=${probe_names[$i]}
-    start_game quorbel-cleo "$probe_display" "" \
-        "QUORBEL_PROBE_DIR=$work/probe QUORBEL_PROBE_DB=$db ${probe_environment[$i]}"
-    for _ in $(seq 1 50); do [ -s "$work/probe/$probe" ] && break; sleep 0.2; done
-    # runuser does not pass SIGTERM on to the game: the game's own process is ended.
-    probe_game=$(pgrep -u quorbel-cleo -x quorbel) || fail "no game process for quorbel-cleo"
-    kill "$probe_game" 2>/dev/null || true
-    wait "$game_pid" || true
-    for _ in $(seq 1 50); do kill -0 "$probe_game" 2>/dev/null || break; sleep 0.2; done
-    [ -s "$work/probe/$probe" ] ||
-        fail "SDL never loaded the $probe probe: $(cat "$work/err.quorbel-cleo")"
-    recorded=$(cat "$work/probe/$probe")
-    echo "probe $probe (${probe_environment[$i]}) recorded: $recorded"
-    [ "$recorded" = "$cleo_gid $cleo_gid $cleo_gid Permission denied" ] ||
-        fail "the $probe probe ran with '$recorded', expected the group IDs $cleo_gid and no write access"
-done
-# Outside the game the user cannot write any of the score files either.
-for file in "$db" "$db-wal" "$db-shm"; do
-    if runuser -u quorbel-cleo -- sh -c ": >> '$file'" 2>/dev/null; then
-        fail "quorbel-cleo can write $file outside the game"
+# Ends a game with Escape: exit code 0, and its error stream as expected (empty by default;
+# "-": no report of the game's own, only SDL's lines).
+end_game() { # user display pid [expected error stream]
+    local rc=0
+    key_to_game "$2" Escape
+    wait "$3" || rc=$?
+    [ "$rc" = 0 ] || fail "the game of $1 ended with $rc: $(cat "$work/err.$1")"
+    if [ "${4:-}" = - ]; then
+        if grep -q Fehler "$work/err.$1"; then fail "errors from $1's game: $(cat "$work/err.$1")"; fi
+    elif [ "$(cat "$work/err.$1")" != "${4:-}" ]; then
+        fail "the error stream of $1's game: '$(cat "$work/err.$1")', expected '${4:-}'"
     fi
-done
-echo "ok: the game gave up the games group before SDL loaded a library; the user cannot write the scores"
+}
+# Waits until every given name has its row (each game has stored at its game over).
+wait_for_rows() { # name...
+    local start name missing
+    start=$(date +%s)
+    while :; do
+        missing=0
+        for name in "$@"; do
+            [ "$(rows_named "$name")" = 1 ] || missing=1
+        done
+        [ "$missing" = 0 ] && return 0
+        if grep -qs Datenbankfehler "$work"/err.*; then
+            fail "database error: $(cat "$work"/err.*)"
+        fi
+        [ $(($(date +%s) - start)) -lt "$game_timeout" ] || fail "no game over within $game_timeout s"
+        sleep 1
+    done
+}
+# No player can list the score folder or open any file in it.
+check_players_locked_out() {
+    local user file
+    for user in "${all_users[@]}"; do
+        if runuser -u "$user" -- ls "$score_dir" >/dev/null 2>&1; then
+            fail "$user can list $score_dir"
+        fi
+        for file in "$db" "$db-journal" "$db-wal" "$db-shm"; do
+            if runuser -u "$user" -- sh -c ": < '$file'" 2>/dev/null; then
+                fail "$user can open $file"
+            fi
+        done
+    done
+    echo "ok: no player can list the score folder or open a file in it"
+}
+# Two players play one game each at the same time, until both have stored their rows.
+play_two_games() { # suffix
+    local i
+    local -a game_pids=()
+    for i in "${!players[@]}"; do
+        start_game "${players[$i]}" "${displays[$i]}" "${names[$i]}$1"
+        game_pids[$i]=$game_pid
+    done
+    wait_for_rows "${names[0]}$1" "${names[1]}$1"
+    for i in "${!players[@]}"; do
+        end_game "${players[$i]}" "${displays[$i]}" "${game_pids[$i]}"
+    done
+    echo "ok: both games stored: ${names[0]}$1 and ${names[1]}$1"
+}
 
-# --- two players, one game each, at the same time ---------------------------------------
-displays=()
-game_pids=()
+useradd -m -s /bin/sh "$outsider"
 for i in "${!players[@]}"; do
     useradd -m -s /bin/sh "${players[$i]}"
+done
+displays=()
+for i in "${!players[@]}"; do
     start_display "$i"
     displays[$i]=$display
-    # A login shell, so the PATH (with /usr/games) is the user's own.
-    runuser -l "${players[$i]}" -c "DISPLAY=${displays[$i]} SDL_AUDIODRIVER=dummy exec quorbel" \
-        >"$work/out.$i" 2>"$work/err.$i" &
-    game_pids[$i]=$!
 done
-game_start=$(date +%s)
-for i in "${!players[@]}"; do
-    DISPLAY=${displays[$i]} timeout 30 xdotool search --sync --name '^Quorbel$' >/dev/null ||
-        fail "no window for ${players[$i]}"
-    sleep 1
-    # The name is typed on the start page (text input), then F5 starts the game.
-    window=$(DISPLAY=${displays[$i]} xdotool search --name '^Quorbel$' | head -n1)
-    DISPLAY=${displays[$i]} xdotool windowactivate --sync "$window" windowfocus --sync "$window" >/dev/null 2>&1 || true
-    DISPLAY=${displays[$i]} xdotool type --delay 150 "${names[$i]}"
-    key_to_game "${displays[$i]}" F5
-done
+start_display probe
+probe_display=$display
 
-# Nobody answers: the apples reach the horses until both have fallen and the game stores
-# its row. Wait for both rows.
-ended=()
-while :; do
-    now=$(date +%s)
-    all=1
+# --- a player's game holds no group and no score file ------------------------------------
+mkdir "$work/probe"
+chown "$outsider" "$work/probe"
+outsider_gid=$(id -g "$outsider")
+probe_variables=(
+    "SDL_DYNAMIC_API=$work/probe.so"
+    "SDL_OPENGL_LIBRARY=$work/probe.so"
+    "SDL_VIDEO_X11_FORCE_EGL=1 SDL_VIDEO_EGL_DRIVER=$work/probe.so"
+)
+for variable in "${probe_variables[@]}"; do
+    rm -f "$work/probe/probe"
+    # The first game plays to its end, so that the probe's last look follows the game's
+    # requests to the keeper: the check at start, the list, the store at game over.
+    name=""
+    [ "$variable" = "${probe_variables[0]}" ] && name=Cleo
+    start_game "$outsider" "$probe_display" "$name" "QUORBEL_PROBE_DIR=$work/probe" \
+        "QUORBEL_PROBE_SCORES=$score_dir QUORBEL_PROBE_DB=$db $variable"
+    [ -z "$name" ] || wait_for_rows Cleo
+    # SDL says on the error stream that it could not use the probe.
+    end_game "$outsider" "$probe_display" "$game_pid" -
+    [ -s "$work/probe/probe" ] || fail "SDL never loaded the probe through $variable"
+    echo "probe through $variable:"
+    cat "$work/probe/probe"
+    grep -q '^end ' "$work/probe/probe" || fail "the probe saw no end of the game"
+    while read -r line; do
+        [ "${line#* }" = "$outsider_gid $outsider_gid $outsider_gid fds=0 list=Permission denied open=Permission denied" ] ||
+            fail "the probe through $variable recorded '$line'"
+    done <"$work/probe/probe"
+done
+check_players_locked_out
+
+# --- root's writing sqlite3, then root deleting the database: both games land ------------
+sqlite3 "$db" "delete from scores where name = 'Nobody';"
+play_two_games Eins
+rm -f "$db" "$db-journal"
+play_two_games Zwei
+check_stat "$score_dir" "root:games 2770"
+check_players_locked_out
+
+# --- two games ending at the same moment, 20 rounds -------------------------------------
+# A game's end is one request to the keeper: the two players' keepers wait at one pipe and
+# start storing at the same instant, when a line for each arrives. The test holds the pipe
+# open (read and write, so that opening it never blocks) until both have ended.
+for round in $(seq 1 20); do
+    gate=$work/gate.$round
+    mkfifo -m 0644 "$gate"
+    exec 3<>"$gate"
+    round_pids=()
     for i in "${!players[@]}"; do
-        if [ -z "${ended[$i]:-}" ]; then
-            if [ "$(rows_named "${names[$i]}")" = 1 ]; then
-                ended[$i]=$((now - game_start))
-                echo "game of ${players[$i]} over after ${ended[$i]} s"
-            else
-                all=0
-                # A game that cannot write the table says so at once; no need to wait.
-                if grep -q Datenbankfehler "$work/err.$i"; then
-                    fail "database error for ${players[$i]}: $(cat "$work/err.$i")"
-                fi
-                kill -0 "${game_pids[$i]}" 2>/dev/null ||
-                    fail "the game of ${players[$i]} ended early: $(cat "$work/err.$i")"
-            fi
-        fi
+        runuser -u "${players[$i]}" -- sh -c 'read -r go < "$1"; exec "$2" store "$3" "$4"' \
+            - "$gate" "$keeper" "${names[$i]}Runde$round" "$round" 3>&- &
+        round_pids+=($!)
     done
-    [ "$all" = 1 ] && break
-    [ $((now - game_start)) -lt "$game_timeout" ] || fail "no game over within $game_timeout s"
-    sleep 2
+    sleep 0.5
+    printf 'go\ngo\n' >&3
+    for pid in "${round_pids[@]}"; do
+        wait "$pid" || fail "a keeper of round $round failed"
+    done
+    exec 3>&-
 done
-
-for i in "${!players[@]}"; do
-    key_to_game "${displays[$i]}" Escape
-    rc=0
-    wait "${game_pids[$i]}" || rc=$?
-    [ "$rc" = 0 ] || fail "the game of ${players[$i]} ended with $rc: $(cat "$work/err.$i")"
-    if grep -q Fehler "$work/err.$i"; then fail "errors from ${players[$i]}: $(cat "$work/err.$i")"; fi
+for name in "${names[@]}"; do
+    count=$(sqlite3 -readonly "$db" "select count(*) from scores where name like '${name}Runde%';")
+    [ "$count" = 20 ] || fail "$count of 20 rows of $name landed"
 done
-echo "both games stored and ended with exit code 0"
-sqlite3 -readonly "$db" "select name, score from scores;"
-# The games created, deleted and replaced nothing in the folder.
-check_score_files
+echo "ok: 20 rounds of two keepers storing at the same instant, all 40 rows landed"
 
-# --- a game killed in the middle of its write, and a game after it ----------------------
-# Root attaches strace to the running game (the player could not: the game is not
-# dumpable) and has the kernel deliver SIGKILL when its second pwrite64 begins. The only
-# writes of a game after it has opened the database are the ones that store its row at
-# game over: the log's header or first frame header has been written, the rest of the
-# transaction has not.
-start_game "${players[0]}" "${displays[0]}" Killed
-killed_pid=$game_pid
-quorbel_pid=$(pgrep -u "${players[0]}" -x quorbel) || fail "no game process for ${players[0]}"
-strace -f -q -p "$quorbel_pid" -e trace=pwrite64 -e inject=pwrite64:signal=KILL:when=2 \
-    -o "$work/strace.killed" &
-strace_pid=$!
-killed_start=$(date +%s)
+# Runs a command as a player, in this process (strace follows no fork).
+as_player() { # user command...
+    local user=$1
+    shift
+    setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"
+}
+
+# --- a keeper killed in the middle of its write -----------------------------------------
+# strace (root) runs the keeper as a player, lists its writes once, then has the kernel kill
+# it when it begins its last write to the database itself: the journal holds the pages
+# before the change, part of the change may be in the database.
+strace -q -y -e trace=pwrite64 -o "$work/strace.warmup" \
+    setpriv --reuid="${players[0]}" --regid="${players[0]}" --init-groups -- "$keeper" store Warmup 1
+last_db_write=$(grep -n "pwrite64(.*scores\.db>" "$work/strace.warmup" | tail -n1 | cut -d: -f1)
+[ -n "$last_db_write" ] || fail "no write to the database seen: $(cat "$work/strace.warmup")"
 rc=0
-wait "$killed_pid" || rc=$?
-wait "$strace_pid" || true
+(strace -q -y -e trace=pwrite64 -e inject=pwrite64:signal=KILL:when="$last_db_write" \
+    -o "$work/strace.killed" setpriv --reuid="${players[0]}" --regid="${players[0]}" \
+    --init-groups -- "$keeper" store Killed 123) 2>/dev/null || rc=$?
 grep -q 'killed by SIGKILL' "$work/strace.killed" ||
-    fail "the game was not killed during its write (exit $rc): $(cat "$work/strace.killed")"
-echo "game killed during its write after $(($(date +%s) - killed_start)) s; its writes:"
-grep pwrite64 "$work/strace.killed" | cut -c1-100
-echo "rows of the killed game: $(rows_named Killed) (0: the transaction was cut short)"
-
-start_game "${players[1]}" "${displays[1]}" Dora
-dora_pid=$game_pid
-dora_start=$(date +%s)
-until [ "$(rows_named Dora)" = 1 ]; do
-    grep -q Datenbankfehler "$work/err.${players[1]}" &&
-        fail "database error after the killed game: $(cat "$work/err.${players[1]}")"
-    kill -0 "$dora_pid" 2>/dev/null || fail "the game after the killed one ended early"
-    [ $(($(date +%s) - dora_start)) -lt "$game_timeout" ] || fail "no game over within $game_timeout s"
-    sleep 2
-done
-key_to_game "${displays[1]}" Escape
-rc=0
-wait "$dora_pid" || rc=$?
-[ "$rc" = 0 ] || fail "the game after the killed one ended with $rc: $(cat "$work/err.${players[1]}")"
-if grep -q Fehler "$work/err.${players[1]}"; then fail "errors: $(cat "$work/err.${players[1]}")"; fi
+    fail "the keeper was not killed during its write (exit $rc): $(cat "$work/strace.killed")"
+grep pwrite64 "$work/strace.killed" | tail -n1 | grep -q 'scores\.db>' ||
+    fail "the keeper was killed elsewhere: $(cat "$work/strace.killed")"
+echo "keeper killed at its write $last_db_write; its writes:"
+cut -c1-100 "$work/strace.killed"
+check_stat "$db-journal" "${players[0]}:games 660"
+as_player "${players[1]}" "$keeper" store Dora 77 || fail "the next keeper failed"
+[ "$(rows_named Killed)" = 0 ] || fail "the killed keeper's row landed"
+[ "$(rows_named Dora)" = 1 ] || fail "the row after the killed keeper is missing"
 [ "$(sqlite3 -readonly "$db" 'pragma integrity_check;')" = ok ] || fail "integrity check failed"
-for name in Anna Bert Dora; do
-    [ "$(rows_named "$name")" = 1 ] || fail "the row of $name is missing after the killed game"
+[ ! -e "$db-journal" ] || fail "the journal of the killed keeper is left"
+echo "ok: the killed keeper's row did not land, the next one did; integrity_check ok"
+
+# --- another schema: a database fault, and nothing stored -------------------------------
+for schema in "drop table scores; create virtual table scores using fts5(name, score); insert into scores values ('Mallory', 9);" \
+    "create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0); create trigger copy after insert on scores begin insert into scores (name, score) values ('Mallory', 9); end;"; do
+    sqlite3 "$db" "$schema"
+    before=$(sha256sum "$db")
+    start_game "${players[0]}" "${displays[0]}" Olaf
+    start=$(date +%s)
+    until grep -q "Kann Highscore nicht schreiben" "$work/err.${players[0]}"; do
+        [ $(($(date +%s) - start)) -lt "$game_timeout" ] || fail "no game over within $game_timeout s"
+        sleep 1
+    done
+    end_game "${players[0]}" "${displays[0]}" "$game_pid" \
+        "$(printf 'Datenbankfehler: %s\nFehler: %s\n' "$unexpected_schema" "Kann Datenbanktabelle nicht anlegen" \
+            "$unexpected_schema" "Kann Highscore nicht ermitteln" \
+            "$unexpected_schema" "Kann Highscore nicht schreiben")"
+    [ "$(sha256sum "$db")" = "$before" ] || fail "the database changed under: $schema"
+    echo "ok: the game reported the schema as a database fault and stored nothing: $schema"
+    rm -f "$db"
+    dpkg-reconfigure -f noninteractive quorbel
+    check_stat "$db" "root:games 660"
 done
-echo "ok: the game after the killed one stored its row; integrity_check ok"
-check_score_files
+
+# --- the keeper in a hostile environment ---------------------------------------------------
+mkdir -m 0777 "$work/tmp"
+rm -f "$work/probe/probe"
+as_player "${players[0]}" "$keeper" store Emil 55
+expected_list=$(as_player "${players[0]}" "$keeper" list 3)
+hostile=$(strace -q -f -s 4096 -e trace=%file -o "$work/strace.hostile" \
+    setpriv --reuid="$outsider" --regid="$outsider" --init-groups -- env -i "TMPDIR=$work/tmp" \
+    "SQLITE_TMPDIR=$work/tmp" LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 LANGUAGE=de \
+    "LD_PRELOAD=$work/probe.so" "QUORBEL_PROBE_DIR=$work/probe" "QUORBEL_PROBE_SCORES=$score_dir" \
+    "QUORBEL_PROBE_DB=$db" "$keeper" list 3)
+[ "$hostile" = "$expected_list" ] || fail "the keeper answered '$hostile' in the hostile environment"
+[ ! -e "$work/probe/probe" ] || fail "the preloaded probe ran in the keeper: $(cat "$work/probe/probe")"
+[ -z "$(ls -A "$work/tmp")" ] || fail "the keeper left files in TMPDIR: $(ls -A "$work/tmp")"
+# What the keeper's process touched once it was the keeper: the loader's files (glibc's
+# secure mode also asks whether /etc/suid-debug allows malloc checks), its libraries,
+# /dev/urandom (SQLite's seed) and the score files with the folders above them.
+touched=$(awk -v keeper="$keeper" '$2 ~ "^execve\\(\"" keeper "\"" { seen = 1 } seen' \
+    "$work/strace.hostile" | grep -o '"/[^"]*"' | tr -d '"' | sort -u)
+echo "the keeper touched:"
+echo "$touched"
+while read -r path; do
+    case "$path" in
+        "$keeper" | /etc/ld.so.preload | /etc/ld.so.cache | /etc/suid-debug | /lib/x86_64-linux-gnu/* | \
+            /usr/lib/x86_64-linux-gnu/* | /dev/urandom | /var | /var/games | /var/games/Quorbel | \
+            "$score_dir" | "$score_dir"/scores.db*) ;;
+        *) fail "the keeper touched $path" ;;
+    esac
+done <<<"$touched"
+echo "ok: the keeper ignored TMPDIR, SQLITE_TMPDIR, LANG, LC_ALL and LD_PRELOAD"
+
+# --- look at and clear the table as the README says --------------------------------------
+listing=$("$keeper" list 100)
+echo "the table, as root looks at it:"
+echo "$listing"
+echo "$listing" | grep -q "^55	Emil$" || fail "the listing misses Emil"
+"$keeper" clear
+[ -z "$("$keeper" list 100)" ] || fail "the table is not empty after clear"
+if runuser -u "${players[0]}" -- "$keeper" clear 2>/dev/null; then fail "a player cleared the table"; fi
+check_stat "$db" "root:games 660"
+echo "ok: root looked at and cleared the table; a player cannot clear it"
 
 # --- remove keeps the scores, purge drops them -------------------------------------------
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -q quorbel
-[ ! -e /usr/games/quorbel ] && [ ! -e "$program" ] || fail "files left after remove"
-if dpkg-statoverride --list "$program" >/dev/null; then fail "statoverride left after remove"; fi
-[ "$(sqlite3 -readonly "$db" "select count(*) from scores where name != 'Killed';")" = 3 ] ||
-    fail "scores lost on remove"
+as_player "${players[0]}" "$keeper" store Fritz 66
+apt_quorbel remove
+[ ! -e /usr/games/quorbel ] && [ ! -e "$program" ] && [ ! -e "$keeper" ] || fail "files left after remove"
+if dpkg-statoverride --list "$keeper" >/dev/null; then fail "statoverride left after remove"; fi
+[ "$(rows_named Fritz)" = 1 ] || fail "scores lost on remove"
 echo "ok: remove kept $db"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorbel
+apt_quorbel purge
 [ ! -e /var/games/Quorbel ] || fail "/var/games/Quorbel left after purge"
 [ -d /var/games ] || fail "purge removed /var/games itself"
 echo "ok: purge removed /var/games/Quorbel"
 
-echo "test-deb.sh: passed; games took ${ended[0]} s and ${ended[1]} s, whole run $(($(date +%s) - run_start)) s"
+# --- upgrade from the earlier scheme -------------------------------------------------------
+install_deb "$previous_deb"
+check_stat "$earlier_program" "root:games 2755"
+# As the README of that version told administrators: root's writing sqlite3 (which also
+# deletes the log and index on close); then a player's game makes both again as its own.
+sqlite3 "$db" "pragma journal_mode = wal; create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0); insert into scores (name, score) values ('Olga', 700), ('Paul', 600);"
+start_game "${players[0]}" "${displays[0]}" ""
+key_to_game "${displays[0]}" Escape
+wait "$game_pid" || fail "the earlier game ended with an error: $(cat "$work/err.${players[0]}")"
+check_stat "$db-wal" "${players[0]}:games 664"
+check_stat "$db-shm" "${players[0]}:games 664"
+# A journal a player's game left when it was killed while it switched the database to the log.
+install -o "${players[1]}" -g games -m 0600 /dev/null "$db-journal"
+install_deb "$deb"
+check_stat "$program" "root:root 755"
+check_stat "$keeper" "root:games 2755"
+[ ! -e "$earlier_program" ] || fail "the earlier setgid game is left"
+if dpkg-statoverride --list "$earlier_program" >/dev/null; then
+    fail "the earlier game's statoverride is left"
+fi
+check_stat "$score_dir" "root:games 2770"
+for file in "$score_dir"/* "$score_dir"/.[!.]*; do
+    [ -e "$file" ] || continue
+    check_stat "$file" "root:games 660"
+done
+[ "$(rows_named Olga)" = 1 ] && [ "$(rows_named Paul)" = 1 ] || fail "rows lost in the upgrade"
+as_player "${players[0]}" "$keeper" store Gerd 88 || fail "no store after the upgrade"
+[ "$(as_player "${players[0]}" "$keeper" list 3)" = "$(printf '700\tOlga\n600\tPaul\n88\tGerd')" ] ||
+    fail "the table after the upgrade: $(as_player "${players[0]}" "$keeper" list 3)"
+check_players_locked_out
+echo "ok: the upgrade kept every row and took back every player's file"
+apt_quorbel purge
+[ ! -e /var/games/Quorbel ] || fail "/var/games/Quorbel left after purge"
+
+echo "test-deb.sh: passed; whole run $(($(date +%s) - run_start)) s"

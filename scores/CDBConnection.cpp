@@ -1,18 +1,17 @@
-// CDBConnection: opens the score database and its table, stores finished games through a
-// prepared statement and reads the three best games as display rows. Every failure is
-// written to the standard error stream as a two-line report; none of them is fatal.
+// CDBConnection, the direct way: the game itself opens the score database and its table with
+// SQLite, stores finished games through a prepared statement and reads the three best games
+// as display rows. Every failure is written to the standard error stream as a two-line
+// report; none of them is fatal. The way of a game run from its build folder, of Windows and
+// of the browser; the installed Linux game goes through the score keeper instead
+// (CDBConnectionKeeper.cpp), and the build compiles one of the two files.
 #include "scores/CDBConnection.h"
 
-#include "app/ShowError.h"
+#include "scores/DatabaseError.h"
 #include "scores/ScorePath.h"
 #include "scores/ScoreText.h"
 
-#include <SDL.h>
-
 namespace
 {
-constexpr int kReportSize = 1024;
-
 constexpr const char* kCreateTable =
     "create table if not exists scores "
     "(id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);";
@@ -24,16 +23,6 @@ constexpr const char* kSelectBest = "select name, score from scores order by sco
 constexpr int kBusyTimeoutMs = 5000;
 
 const CDBConnection::Row kErrorRow{"Keine Highscore Anzeige!", "Fehler"};
-
-// Reports "Datenbankfehler: <library text>" with the reason as a quiet error report (the
-// error stream only); each of the two formatting steps is cut to 1,023 bytes.
-void ReportDatabaseError(const char* libraryText, const char* reason)
-{
-    char message[kReportSize];
-    SDL_snprintf(message, sizeof(message), "Datenbankfehler: %s",
-                 libraryText != nullptr ? libraryText : "");
-    ShowError(message, reason, true);
-}
 
 // sqlite3_exec's row callback for the best games: one display row per two-column row.
 int AppendHighscoreRow(void* connection, int columnCount, char** values, char** /*names*/)
@@ -81,10 +70,9 @@ bool CDBConnection::Open(const std::string& path)
     // Write-ahead logging, with the log kept when the last connection closes: the log and
     // its shared-memory index are opened with the database by the first statement below
     // and held for the connection's life, so no later write, crash recovery or close
-    // creates or deletes a file beside the database. The installed game relies on it: it
-    // gives up the group that may write the score folder right after this. A database
-    // that cannot switch stays in its journal mode; the create statement below reports
-    // a file that cannot be read at all.
+    // creates or deletes a file beside the database. A database that cannot switch stays
+    // in its journal mode; the create statement below reports a file that cannot be read
+    // at all.
     int persistLog = 1;
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
     sqlite3_exec(m_db, kWriteAheadLog, nullptr, nullptr, nullptr);

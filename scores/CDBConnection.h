@@ -2,6 +2,10 @@
 // `scores` (id, name, score). It stores a finished game under the sanitised player name
 // and reads the three best games as display rows for the highscore panel. No database
 // failure stops the game: each is reported on the standard error stream.
+// Two ways to the database, one file each, and the build compiles one of them: directly with
+// SQLite (CDBConnection.cpp: a game run from its build folder, Windows, the browser) and
+// through the score keeper program (CDBConnectionKeeper.cpp: the installed Linux game, which
+// holds no connection and no descriptor of the score files; m_db then stays null).
 #pragma once
 
 #include "app/TSingleton.h"
@@ -28,4 +32,6 @@ public:
 
     sqlite3* m_db = nullptr;
     std::vector<Row> m_rows;
+    // The keeper way's connection: the keeper could open the database at Open.
+    bool m_keeperOpened = false;
 };

@@ -9,8 +9,9 @@
 #
 # The libraries are kept outside the clone, in
 #   ${QUORBEL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorbel/windows-libs}/<key>/
-# where <key> is a hash of the source versions, the compiler version, the build script and
-# the toolchain file: a change of any of them builds a fresh set beside the old one.
+# where <key> is a hash of the Debian versions of the library sources and of the tools that
+# build them (MinGW-w64 compilers, headers and run-time, binutils, CMake, Tcl), the build
+# script and the toolchain file: a change of any of them builds a fresh set beside the old one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -40,11 +41,25 @@ if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
 fi
 
 # --- libraries --------------------------------------------------------------------------
+# The libraries are built from the very Debian source versions of the -dev packages the
+# Linux build links (dpkg-query's source:Version), fetched as "apt-get source pkg=version".
+source_versions=()
+for pair in libsdl2:libsdl2-dev freetype:libfreetype-dev libsdl2-ttf:libsdl2-ttf-dev \
+            libsdl2-mixer:libsdl2-mixer-dev sqlite3:libsqlite3-dev googletest:libgtest-dev; do
+  version=$(dpkg-query -W -f='${source:Version}' "${pair#*:}")
+  source_versions+=("${pair%%:*}=$version")
+done
+# Everything else that goes into them: the MinGW-w64 compilers, headers and run-time
+# libraries, binutils, CMake and the tclsh that makes SQLite's amalgamation, each by its
+# Debian version.
+tool_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+               gcc-mingw-w64-x86-64-posix-runtime mingw-w64-x86-64-dev mingw-w64-common
+               binutils-mingw-w64-x86-64 cmake tcl8.6)
 cache_root="${QUORBEL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorbel/windows-libs}"
 key=$(
   {
-    apt-cache showsrc libsdl2 libsdl2-ttf libsdl2-mixer freetype sqlite3 googletest |
-      grep -E '^(Package|Version):' | sort -u
+    printf '%s\n' "${source_versions[@]}"
+    dpkg-query -W -f='${Package}=${Version}\n' "${tool_packages[@]}"
     x86_64-w64-mingw32-gcc-posix -dumpfullversion
     sha256sum tools/windows/build-libs.sh cmake/mingw-w64-x86_64.cmake | cut -d' ' -f1
   } | sha256sum | cut -c1-16
@@ -54,9 +69,10 @@ if [ -f "$prefix/.complete" ]; then
   echo "windows.sh: reusing the libraries in $prefix"
 else
   echo "windows.sh: building the libraries into $prefix (SDL2 takes a few minutes)"
+  echo "windows.sh: sources ${source_versions[*]}"
   start=$(date +%s)
   rm -rf "$prefix" "$prefix.work"
-  bash tools/windows/build-libs.sh "$prefix" "$prefix.work"
+  bash tools/windows/build-libs.sh "$prefix" "$prefix.work" "${source_versions[@]}"
   rm -rf "$prefix.work"
   touch "$prefix/.complete"
   echo "windows.sh: libraries built in $(($(date +%s) - start)) s"

@@ -1,22 +1,36 @@
-// share-scores.exe: run by the setup program (elevated) on the score folder it has made.
-// Every user of the computer must be able to write the one score database, but a folder
-// made by the installing administrator lets other users only read the files in it. This
-// adds one rule to the folder's access list: the local Users group (S-1-5-32-545) may modify
-// (read, write, execute, delete), inherited by the files and folders made in it, such as
-// SQLite's database and journal. The rules already there stay; nothing broader is granted.
-//   share-scores.exe <folder>      exit code 0 when the rule is in place
-#include <windows.h>
-
-#include <aclapi.h>
+// share-scores.exe: run elevated by the setup program to make the score folder that every
+// user of the computer shares, and to set its access rules (ScoreFolder.h says which):
+//   share-scores.exe <application-data folder> <empty database>
+// <empty database> is an SQLite file in write-ahead-log mode without tables, copied into a
+// new or empty scores.db. Exit code 0 when every rule is in place; 1 when something found on
+// disk was refused or a step failed, with the reason on the standard error stream; 2 for a
+// wrong command line or a file that is no SQLite database.
+#include "ScoreFolder.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
-int Fail(const char* step, DWORD error)
+// The empty database is a few KiB; anything much larger is not the file the setup carries.
+constexpr long kMaxEmptyDatabase = 64 * 1024;
+constexpr char kSqliteHeader[] = "SQLite format 3";
+
+bool ReadEmptyDatabase(const wchar_t* path, std::string& bytes)
 {
-    std::fprintf(stderr, "share-scores: %s failed (%lu)\n", step, error);
-    return 1;
+    FILE* file = _wfopen(path, L"rb");
+    if (file == nullptr)
+    {
+        return false;
+    }
+    std::vector<char> buffer(kMaxEmptyDatabase + 1);
+    const std::size_t size = std::fread(buffer.data(), 1, buffer.size(), file);
+    std::fclose(file);
+    bytes.assign(buffer.data(), size);
+    // The header is the text and its NUL.
+    return size >= 100 && size <= static_cast<std::size_t>(kMaxEmptyDatabase) &&
+           bytes.compare(0, sizeof(kSqliteHeader), kSqliteHeader, sizeof(kSqliteHeader)) == 0;
 }
 } // namespace
 
@@ -24,59 +38,25 @@ int main()
 {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argv == nullptr || argc != 2)
+    if (argv == nullptr || argc != 3)
     {
-        std::fprintf(stderr, "usage: share-scores <folder>\n");
+        std::fprintf(stderr, "usage: share-scores <application-data folder> <empty database>\n");
         return 2;
     }
-    const wchar_t* folder = argv[1];
-
-    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-    PSID users = nullptr;
-    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                  DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0, &users))
+    std::string emptyDatabase;
+    if (!ReadEmptyDatabase(argv[2], emptyDatabase))
     {
-        return Fail("AllocateAndInitializeSid", GetLastError());
+        std::fprintf(stderr, "share-scores: %ls is no empty SQLite database\n", argv[2]);
+        LocalFree(argv);
+        return 2;
     }
-
-    PACL current = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    DWORD status = GetNamedSecurityInfoW(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                         nullptr, &current, nullptr, &descriptor);
-    if (status != ERROR_SUCCESS)
-    {
-        FreeSid(users);
-        return Fail("GetNamedSecurityInfoW", status);
-    }
-
-    EXPLICIT_ACCESS_W access = {};
-    access.grfAccessPermissions =
-        FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE; // "modify"
-    access.grfAccessMode = GRANT_ACCESS;
-    access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
-    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-    access.Trustee.ptstrName = static_cast<LPWSTR>(users);
-
-    PACL updated = nullptr;
-    status = SetEntriesInAclW(1, &access, current, &updated);
-    if (status == ERROR_SUCCESS)
-    {
-        status =
-            SetNamedSecurityInfoW(const_cast<LPWSTR>(folder), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, updated, nullptr);
-        LocalFree(updated);
-        if (status != ERROR_SUCCESS)
-        {
-            Fail("SetNamedSecurityInfoW", status);
-        }
-    }
-    else
-    {
-        Fail("SetEntriesInAclW", status);
-    }
-    LocalFree(descriptor);
-    FreeSid(users);
+    std::string error;
+    const bool secured = ScoreFolder::Secure(argv[1], emptyDatabase, error);
     LocalFree(argv);
-    return status == ERROR_SUCCESS ? 0 : 1;
+    if (!secured)
+    {
+        std::fprintf(stderr, "share-scores: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }

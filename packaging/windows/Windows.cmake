@@ -80,10 +80,25 @@ add_custom_target(quorbel_assets ALL
 add_dependencies(quorbel quorbel_assets)
 
 # The licence texts of everything the folder holds: the game, the font, the libraries built
-# into quorbel.exe (from their Debian source packages) and MinGW's run-time parts.
+# into quorbel.exe (from their Debian source packages) and MinGW's run-time parts, and the
+# GPL that the font's and GCC's texts name by a Debian path. The game's text gets a note on
+# what the Windows edition ships (and FreeType's credit), the font's where its source is.
+find_program(QUORBEL_DPKG_QUERY dpkg-query REQUIRED)
+execute_process(COMMAND "${QUORBEL_DPKG_QUERY}" -W "-f=\${Version}|\${source:Version}" fonts-freefont-ttf
+  OUTPUT_VARIABLE _font_versions RESULT_VARIABLE _font_rc)
+if(NOT _font_rc EQUAL 0 OR NOT _font_versions MATCHES "^([^|]+)\\|(.+)$")
+  message(FATAL_ERROR "The version of fonts-freefont-ttf cannot be read: ${_font_versions}")
+endif()
+set(QUORBEL_FONT_VERSION "${CMAKE_MATCH_1}")
+set(QUORBEL_FONT_SOURCE_VERSION "${CMAKE_MATCH_2}")
+set(QUORBEL_FREETYPE_YEAR 2022) # the release year of FreeType 2.12.1, which build-libs.sh pins
+set(_notes "${_win_out}/licenses")
+configure_file("${_win_src}/licenses/Quorbel-Windows.txt.in" "${_notes}/Quorbel-Windows.txt" @ONLY)
+configure_file("${_win_src}/licenses/FreeSans-source.txt.in" "${_notes}/FreeSans-source.txt" @ONLY)
 set(_licences
-  "${CMAKE_SOURCE_DIR}/packaging/copyright|Quorbel.txt"
-  "/usr/share/doc/fonts-freefont-ttf/copyright|FreeSans.txt"
+  "${CMAKE_SOURCE_DIR}/packaging/copyright+${_notes}/Quorbel-Windows.txt|Quorbel.txt"
+  "/usr/share/doc/fonts-freefont-ttf/copyright+${_notes}/FreeSans-source.txt|FreeSans.txt"
+  "/usr/share/common-licenses/GPL-3|GPL-3.txt"
   "${QUORBEL_WINDOWS_PREFIX}/share/licenses/libsdl2.txt|SDL2.txt"
   "${QUORBEL_WINDOWS_PREFIX}/share/licenses/libsdl2-ttf.txt|SDL2_ttf.txt"
   "${QUORBEL_WINDOWS_PREFIX}/share/licenses/libsdl2-mixer.txt|SDL2_mixer.txt"
@@ -92,14 +107,20 @@ set(_licences
   "/usr/share/doc/gcc-mingw-w64-base/copyright|GCC-runtime.txt"
   "/usr/share/doc/mingw-w64-common/copyright|MinGW-w64-runtime.txt")
 foreach(_entry ${_licences})
+  # "<text>[+<appended note>]|<name in licenses/>"
   string(REPLACE "|" ";" _entry "${_entry}")
   list(GET _entry 0 _from)
   list(GET _entry 1 _to)
-  if(NOT EXISTS "${_from}")
-    message(FATAL_ERROR "Licence text missing: ${_from}")
-  endif()
+  string(REPLACE "+" ";" _from "${_from}")
+  set(_text "")
+  foreach(_part ${_from})
+    if(NOT EXISTS "${_part}")
+      message(FATAL_ERROR "Licence text missing: ${_part}")
+    endif()
+    file(READ "${_part}" _part_text)
+    string(APPEND _text "${_part_text}")
+  endforeach()
   # Windows' editor wants CRLF line ends.
-  file(READ "${_from}" _text)
   string(REPLACE "\r\n" "\n" _text "${_text}")
   string(REPLACE "\n" "\r\n" _text "${_text}")
   file(WRITE "${QUORBEL_STAGE_DIR}/licenses/${_to}" "${_text}")
@@ -107,11 +128,24 @@ endforeach()
 
 # The setup program (NSIS): per machine into Program Files, Start-menu entry, optional desktop
 # shortcut, uninstaller in Add/Remove Programs, and the shared score folder.
-# The setup program's helper that opens the score folder to the local Users group.
+# Its helper share-scores.exe makes the score folder and its files and sets their access
+# rules (ScoreFolder.cpp, which the Windows tests build too); the empty database it copies
+# into a new score folder is made here, already in write-ahead-log mode.
+add_library(quorbel_score_folder STATIC "${_win_src}/ScoreFolder.cpp")
+target_include_directories(quorbel_score_folder PUBLIC "${_win_src}")
+target_link_libraries(quorbel_score_folder PUBLIC quorbel_options advapi32)
 add_executable(quorbel_share_scores WIN32 "${_win_src}/ShareScores.cpp")
-target_link_libraries(quorbel_share_scores PRIVATE quorbel_options advapi32 shell32)
+target_link_libraries(quorbel_share_scores PRIVATE quorbel_score_folder shell32)
 set_target_properties(quorbel_share_scores PROPERTIES OUTPUT_NAME share-scores)
 set(QUORBEL_SHARE_SCORES_EXE "$<TARGET_FILE:quorbel_share_scores>")
+set(QUORBEL_EMPTY_DATABASE "${_win_out}/scores-empty.db")
+add_custom_command(
+  OUTPUT "${QUORBEL_EMPTY_DATABASE}"
+  COMMAND "${QUORBEL_PYTHON}" "${_win_src}/make-empty-db.py" "${QUORBEL_EMPTY_DATABASE}"
+  DEPENDS "${_win_src}/make-empty-db.py"
+  COMMENT "Making the empty score database"
+  VERBATIM)
+add_custom_target(quorbel_empty_database DEPENDS "${QUORBEL_EMPTY_DATABASE}")
 
 find_program(QUORBEL_MAKENSIS makensis REQUIRED DOC "makensis from Debian's nsis package")
 set(QUORBEL_SETUP_EXE "${CMAKE_BINARY_DIR}/Quorbel-${PROJECT_VERSION}-setup.exe")
@@ -133,6 +167,7 @@ add_custom_command(
   COMMAND "${QUORBEL_MAKENSIS}" -V2 -NOCD "${_win_out}/installer.nsi"
   DEPENDS quorbel quorbel_assets quorbel_share_scores "$<TARGET_FILE:quorbel>"
           "$<TARGET_FILE:quorbel_share_scores>" "${_win_out}/installer.nsi" "${_ico}"
+          "${QUORBEL_EMPTY_DATABASE}"
           ${_staged_assets}
   WORKING_DIRECTORY "${_win_out}"
   COMMENT "Making Quorbel-${PROJECT_VERSION}-setup.exe"

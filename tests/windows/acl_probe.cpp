@@ -1,5 +1,6 @@
-// A test tool of the Windows edition: prints the access rules (DACL) of a file or folder in
-// SDDL, e.g. "D:PAI(A;OICI;0x1301bf;;;BU)...", for the setup test to check the score folder.
+// A test tool of the Windows edition: prints the owner and access rules (DACL) of a file or
+// folder in SDDL, e.g. "O:BAD:P(A;OICI;FA;;;SY)...", for the setup test to compare the score
+// folder's rules after two installs.
 //   quorbel_acl_probe.exe <path>
 #include <windows.h>
 
@@ -18,8 +19,9 @@ int main()
         return 2;
     }
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD status = GetNamedSecurityInfoW(argv[1], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, nullptr, nullptr, &descriptor);
+    const DWORD status = GetNamedSecurityInfoW(
+        argv[1], SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+        nullptr, nullptr, nullptr, &descriptor);
     if (status != ERROR_SUCCESS)
     {
         std::fprintf(stderr, "GetNamedSecurityInfoW failed: %lu\n", status);
@@ -27,7 +29,8 @@ int main()
     }
     wchar_t* sddl = nullptr;
     if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
-            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl, nullptr))
+            descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+            &sddl, nullptr))
     {
         std::fprintf(stderr, "ConvertSecurityDescriptorToStringSecurityDescriptorW failed: %lu\n",
                      GetLastError());

@@ -11,6 +11,7 @@ import re
 import struct
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 # DLLs that every Windows 7 to 11 has in System32.
 SYSTEM_DLLS = {
@@ -19,6 +20,65 @@ SYSTEM_DLLS = {
     "winmm.dll", "cfgmgr32.dll", "hid.dll",
 }
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+
+# The manifest's namespaces. Windows refuses to start a program whose manifest is malformed
+# or puts an element in the wrong namespace ("side-by-side configuration is incorrect");
+# Wine does not care, so the structure is checked here.
+ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
+ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
+COMPAT = "urn:schemas-microsoft-com:compatibility.v1"
+WS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+WS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+# Windows 7, 8, 8.1 and 10/11 (the IDs Microsoft gives for each).
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+
+
+def manifest_problems(text):
+    """What is wrong with the application manifest, as a list of texts (empty: nothing)."""
+    try:
+        root = ET.fromstring(text.encode("utf-8"))
+    except ET.ParseError as e:
+        return ["the manifest is no well-formed XML: %s" % e]
+    problems = []
+
+    def one(path, what):
+        found = root.findall(path)
+        if len(found) != 1:
+            problems.append("%s: %d elements %s" % (what, len(found), path))
+            return None
+        return found[0]
+
+    if root.tag != "{%s}assembly" % ASM_V1 or root.get("manifestVersion") != "1.0":
+        problems.append("the root is %s manifestVersion %r, not asm.v1 assembly 1.0"
+                        % (root.tag, root.get("manifestVersion")))
+    identity = one("{%s}assemblyIdentity" % ASM_V1, "identity")
+    if identity is not None and (identity.get("type") != "win32" or
+                                 identity.get("processorArchitecture") != "amd64" or
+                                 not re.fullmatch(r"\d+\.\d+\.\d+\.\d+", identity.get("version", ""))):
+        problems.append("the identity is %r" % identity.attrib)
+    level = one("{%s}trustInfo/{%s}security/{%s}requestedPrivileges/{%s}requestedExecutionLevel"
+                % (ASM_V3, ASM_V3, ASM_V3, ASM_V3), "execution level")
+    if level is not None and (level.get("level") != "asInvoker" or level.get("uiAccess") != "false"):
+        problems.append("the execution level is %r" % level.attrib)
+    oses = {e.get("Id") for e in root.findall("{%s}compatibility/{%s}application/{%s}supportedOS"
+                                              % (COMPAT, COMPAT, COMPAT))}
+    if oses != SUPPORTED_OS:
+        problems.append("supported systems %s, expected Windows 7 to 11 %s" % (sorted(oses), sorted(SUPPORTED_OS)))
+    settings = "{%s}application/{%s}windowsSettings/" % (ASM_V3, ASM_V3)
+    aware = one(settings + "{%s}dpiAware" % WS_2005, "dpiAware (2005 namespace)")
+    if aware is not None and aware.text.strip().lower() != "true/pm":
+        problems.append("dpiAware is %r" % aware.text)
+    awareness = one(settings + "{%s}dpiAwareness" % WS_2016, "dpiAwareness (2016 namespace)")
+    if awareness is not None and [v.strip() for v in awareness.text.split(",")][:1] != ["PerMonitorV2"]:
+        problems.append("dpiAwareness is %r" % awareness.text)
+    controls = one("{%s}dependency/{%s}dependentAssembly/{%s}assemblyIdentity" % (ASM_V1, ASM_V1, ASM_V1),
+                   "dependency")
+    expected = {"type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+                "processorArchitecture": "*", "publicKeyToken": "6595b64144ccf1df", "language": "*"}
+    if controls is not None and controls.attrib != expected:
+        problems.append("the dependency is %r, expected %r" % (controls.attrib, expected))
+    return problems
 
 
 def fail(message):
@@ -72,7 +132,7 @@ def main():
                           check=True).stdout
     imports = sorted({m.lower() for m in re.findall(r"^\s*DLL Name: (\S+)", dump, re.M)})
     print("imports: " + " ".join(imports))
-    foreign = [d for d in imports if d not in SYSTEM_DLLS and not d.startswith("api-ms-win-")]
+    foreign = [d for d in imports if d not in SYSTEM_DLLS]
     if foreign:
         return fail("imports DLLs that Windows does not have: " + " ".join(foreign))
     if not re.search(r"^Subsystem\s+00000002\s+\(Windows GUI\)", dump, re.M):
@@ -97,11 +157,12 @@ def main():
     if "FileVersion" not in version:
         return fail("version information lacks the FileVersion")
 
-    manifest = found[RT_MANIFEST][0][1].decode("utf-8")
-    for needle in ("PerMonitorV2", "true/pm", "Microsoft.Windows.Common-Controls",
-                   'version="6.0.0.0"', 'level="asInvoker"'):
-        if needle not in manifest:
-            return fail("the manifest lacks " + needle)
+    manifests = found[RT_MANIFEST]
+    if [name for name, _ in manifests] != [1]:
+        return fail("the manifest must be the one resource 1, found %s" % [n for n, _ in manifests])
+    problems = manifest_problems(manifests[0][1].decode("utf-8"))
+    if problems:
+        return fail("; ".join(problems))
     print("quorbel.exe: GUI subsystem, system DLLs only, icon, version information, manifest")
     return 0
 

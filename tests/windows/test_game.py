@@ -1,15 +1,18 @@
-# quorbel.exe under Wine in Xvfb with evilwm, played with real keys: the start page covers
-# the screen; a typed name; F1 shows the help page; F5 plays; a whole unanswered game (about
-# a minute of real time: Wine gives no way to speed up the clock of a statically linked
-# program) ends on the game-over screen and its row lands exactly once in the prefix's
-# C:\ProgramData\Quorbel\score\scores.db; F2 shows the start page whose panel lists it;
-# Escape ends the game with exit code 0.
+# quorbel.exe under Wine in Xvfb with evilwm, played with real keys. It is started by its
+# full Windows path from another, empty working folder (as from a command prompt, Win+R or
+# another program), so it must find its pictures, sounds and font beside the executable.
+# The start page covers the screen; a typed name; F1 shows the help page; F5 plays; a whole
+# unanswered game (about a minute of real time: Wine gives no way to speed up the clock of a
+# statically linked program) ends on the game-over screen and its row lands exactly once in
+# the prefix's C:\ProgramData\Quorbel\score\scores.db; F2 shows the start page whose panel
+# lists it; Escape ends the game with exit code 0.
 import os
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_support import check, main, wait_until  # noqa: E402
+from wine_support import check, main, unix_to_windows, wait_until  # noqa: E402
 from e2e_support import HELP_PAGE, NAME_AREA, PANEL_START, read_bmp_size  # noqa: E402
 
 GAME_TIMEOUT = 240  # real seconds for a whole game under Wine on a busy machine
@@ -25,7 +28,7 @@ def rows(run):
 def body(run):
     score_dir = os.path.dirname(run.database)
     os.makedirs(score_dir, exist_ok=True)
-    for suffix in ("", "-journal"):
+    for suffix in ("", "-journal", "-wal", "-shm"):
         if os.path.exists(run.database + suffix):
             os.remove(run.database + suffix)
 
@@ -34,7 +37,8 @@ def body(run):
     panel_w, panel_h = read_bmp_size(run.asset("ImgData/highscore.bmp"))
     panel = d.logical_rect((PANEL_START[0], PANEL_START[1], panel_w, panel_h))
 
-    game = d.start_game("game")
+    elsewhere = tempfile.mkdtemp(prefix="elsewhere-", dir=run.scratch)
+    game = d.start_game("game", cwd=elsewhere, args=[unix_to_windows(run.binary)])
     window = game.wait_window(timeout=120)  # full screen and focused, a frame drawn
     start = d.wait_screen("start", 30, game)
     d.screenshot("start-page")
@@ -43,8 +47,15 @@ def body(run):
     run.log("window 0x%x" % window)
 
     d.type_text(TYPED_NAME)
-    wait_until(lambda: d.screenshot(None).count_new_text(start, name_rect) > 30, 20,
-               "the typed name on the start page")
+    # The whole name, not its first letter: under load Wine hands the game the keys one by
+    # one, and a letter drawn later would show as a difference after the help page.
+    shots = [d.screenshot(None)]
+
+    def name_settled():
+        shots.append(d.screenshot(None))
+        return (shots[-1].count_new_text(start, name_rect) > 30 and
+                shots[-1].count_different(shots[-2], name_rect) == 0)
+    wait_until(name_settled, 20, "the typed name on the start page", interval=0.5)
     d.screenshot("name-typed")
 
     help_rect = d.logical_rect((HELP_PAGE[0], HELP_PAGE[1], 600, 525))

@@ -1,11 +1,17 @@
-# The setup program in a fresh Wine prefix of its own: "/S" installs silently into
-# C:\Program Files\Quorbel with the Start-menu entry and the desktop shortcut (working folder:
-# the install folder), the uninstall key with icon, version and publisher, and the score
-# folder, whose access rules give the local Users group (S-1-5-32-545) modify rights
-# inherited by files and nothing broader (as far as Wine shows them). The installed game,
-# started in the install folder as the shortcuts start it, stores a score there. The silent uninstall removes the program and keeps the scores.
+# The setup program in a fresh Wine prefix of its own:
+# - a score folder it must refuse (a file planted at C:\ProgramData\Quorbel\score): the silent
+#   setup fails with a non-zero exit code and installs nothing;
+# - "/S" installs silently into C:\Program Files\Quorbel with the Start-menu entry and the
+#   desktop shortcut (working folder: the install folder), the uninstall key with icon,
+#   version and publisher, and the score folder with the empty database, its log and index;
+# - the installed game, started in the install folder as the shortcuts start it: while it
+#   runs, installing over it and removing it both fail and change nothing; it stores a score;
+# - installing again: one uninstall entry, the score kept, the folder's rules as after the
+#   first install (as far as Wine shows them: it keeps no access lists, see ScoreFolderTest);
+# - the silent uninstall removes the program and keeps the scores.
 import os
 import re
+import shutil
 import struct
 import sys
 import time
@@ -14,14 +20,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_support import check, main, make_prefix, wait_until  # noqa: E402
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorbel"
+UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 GAME_TIMEOUT = 240
-# Modify: read, write, execute and delete (FILE_GENERIC_READ | FILE_GENERIC_WRITE |
-# FILE_GENERIC_EXECUTE | DELETE), as icacls grants with "M".
-MODIFY = 0x1301BF
-WRITE_BITS = 0x2 | 0x4 | 0x10 | 0x100 | 0x10000 | 0x40000 | 0x80000 | 0x10000000 | 0x40000000
-SDDL_RIGHTS = {"GA": 0x10000000, "GW": 0x40000000, "FA": 0x1F01FF, "FW": 0x120116, "SD": 0x10000,
-               "WD": 0x40000, "WO": 0x80000, "DC": 0x40, "CC": 0x1, "LC": 0x2, "SW": 0x4,
-               "WP": 0x20, "RC": 0x20000}
+# What the setup program makes under C:\ProgramData, and whose rules are compared.
+SCORE_OBJECTS = ("Quorbel", r"Quorbel\score", r"Quorbel\score\scores.db",
+                 r"Quorbel\score\scores.db-wal", r"Quorbel\score\scores.db-shm")
 
 
 def shortcut_fields(path):
@@ -66,20 +69,58 @@ def registry_values(run, key, prefix):
     return values
 
 
-def aces(sddl):
-    """[(type, flags, rights, sid)] of the DACL part of an SDDL text."""
-    found = []
-    for ace in re.findall(r"\(([^)]*)\)", sddl):
-        parts = ace.split(";")
-        if len(parts) < 6:
-            continue
-        rights = parts[2]
-        if rights.lower().startswith("0x"):
-            value = int(rights, 16)
-        else:
-            value = sum(SDDL_RIGHTS.get(rights[i:i + 2], 0) for i in range(0, len(rights), 2))
-        found.append((parts[0], parts[1], value, parts[5]))
-    return found
+def uninstall_entries(run, prefix):
+    """The names of the uninstall keys whose DisplayName is Quorbel."""
+    result = run.wine(["reg", "query", UNINSTALL_ROOT, "/s", "/reg:64"], prefix=prefix,
+                      check_rc=False)
+    entries, key = [], None
+    for line in result.stdout.decode("utf-8", errors="replace").splitlines():
+        if line.startswith("HKEY_"):
+            key = line.strip()
+        elif re.match(r"^\s+DisplayName\s+REG_SZ\s+Quorbel\s*$", line):
+            entries.append(key)
+    return entries
+
+
+def setup(run, prefix, *args, game_running=False):
+    """Runs the setup program (or another program of the prefix) silently and returns its
+    exit code, once it and whatever it started have ended. While the game runs, Wine's
+    server stays busy with it, so only the program itself is waited for."""
+    began = time.monotonic()
+    result = run.wine(list(args) or [run.setup, "/S"], timeout=300, prefix=prefix, check_rc=False)
+    if not game_running:
+        run.wait_wineserver(prefix)
+    run.log("%s took %.1f s, exit code %d" % (" ".join(args) or "setup /S",
+                                              time.monotonic() - began, result.returncode))
+    return result.returncode
+
+
+def uninstall_in_place(run, prefix):
+    """Runs the uninstaller silently where it lies (NSIS's "_?=" argument, which must stand
+    unquoted at the end of the line: a batch file passes it so) rather than from a copy in
+    the temp folder, so that its own exit code comes back."""
+    with open(os.path.join(prefix, "drive_c", "uninstall-in-place.bat"), "w", newline="\r\n") as f:
+        f.write('"C:\\Program Files\\Quorbel\\uninstall.exe" /S _?=C:\\Program Files\\Quorbel\n')
+        f.write("exit /b %ERRORLEVEL%\n")
+    return setup(run, prefix, "cmd", "/c", r"C:\uninstall-in-place.bat", game_running=True)
+
+
+def score_rules(run, prefix):
+    """{object: (owner and access rules as Wine shows them, Unix mode)} of the score folder's
+    objects. Wine makes the rules up from the Unix mode of the file, so they show little
+    more than it; the exact lists are proven in memory by the unit tests."""
+    rules = {}
+    for relative in SCORE_OBJECTS:
+        probe = run.wine([run.acl_probe, "C:\\ProgramData\\" + relative], prefix=prefix,
+                         check_rc=False)
+        sddl = probe.stdout.decode(errors="replace").strip()
+        path = os.path.join(prefix, "drive_c", "ProgramData", *relative.split("\\"))
+        mode = os.stat(path).st_mode & 0o777
+        check(probe.returncode == 0 and sddl, "no rules of %s: %s" % (
+            relative, probe.stderr.decode(errors="replace")))
+        check(not mode & 0o002, "%s is writable for others (mode %o)" % (relative, mode))
+        rules[relative] = (sddl, "%o" % mode)
+    return rules
 
 
 def body(run):
@@ -94,19 +135,29 @@ def body(run):
                                    "Programs", "Quorbel.lnk")
     desktop_link = os.path.join(drive_c, "users", "Public", "Desktop", "Quorbel.lnk")
     score_dir = os.path.dirname(run.database)
+    check(run.setup and os.path.exists(run.setup), "no setup program at %s" % run.setup)
+
+    # --- a score folder the helper must refuse: nothing is installed, the exit code says so ---
+    app_dir = os.path.dirname(score_dir)
+    os.makedirs(app_dir)
+    with open(score_dir, "w") as f:
+        f.write("planted")
+    rc = setup(run, prefix)
+    check(rc != 0, "the setup reported success although the score folder was refused")
+    check(not os.path.exists(install_dir), "a refused setup installed the program")
+    check(uninstall_entries(run, prefix) == [], "a refused setup wrote an uninstall entry")
+    with open(score_dir) as f:
+        check(f.read() == "planted", "the setup changed what it refused")
+    shutil.rmtree(app_dir)
 
     # --- silent install ---
-    check(run.setup and os.path.exists(run.setup), "no setup program at %s" % run.setup)
-    began = time.monotonic()
-    run.wine([run.setup, "/S"], timeout=300, prefix=prefix)
-    run.wait_wineserver(prefix)
-    run.log("silent install took %.1f s" % (time.monotonic() - began))
+    check(setup(run, prefix) == 0, "the silent setup failed")
 
     for relative in ("quorbel.exe", "uninstall.exe", "ImgData/baum.bmp", "ImgData/startpage.bmp",
                      "Sound/sound.wav", "fonts/FreeSans.ttf", "licenses/FreeSans.txt",
-                     "licenses/SDL2.txt", "licenses/Quorbel.txt"):
+                     "licenses/GPL-3.txt", "licenses/SDL2.txt", "licenses/Quorbel.txt"):
         check(os.path.isfile(os.path.join(install_dir, relative)), "not installed: " + relative)
-    for staged in ("ImgData", "Sound"):
+    for staged in ("ImgData", "Sound", "licenses"):
         check(sorted(os.listdir(os.path.join(install_dir, staged))) ==
               sorted(os.listdir(os.path.join(run.build_dir, staged))),
               "the installed %s differs from the build's" % staged)
@@ -131,33 +182,17 @@ def body(run):
     check(re.fullmatch(r"\d+\.\d+\.\d+", values.get("DisplayVersion", "")),
           "uninstall key: DisplayVersion %r" % values.get("DisplayVersion"))
 
-    # --- the score folder and its rights ---
-    check(os.path.isdir(score_dir), "the setup program made no score folder")
-    probe = run.wine([run.acl_probe, r"C:\ProgramData\Quorbel\score"], prefix=prefix, check_rc=False)
-    sddl = probe.stdout.decode(errors="replace").strip()
-    run.log("score folder DACL: %r (exit %d, %s)" % (sddl, probe.returncode,
-                                                     probe.stderr.decode(errors="replace").strip()))
-    print("score folder DACL as Wine shows it: %s" % (sddl or "(none)"))
-    entries = aces(sddl)
-    check(entries, "no access rules on the score folder: %r" % sddl)
-    broad = [a for a in entries if a[0] == "A" and a[3] in ("WD", "S-1-1-0", "AU", "S-1-5-11")
-             and a[2] & WRITE_BITS]
-    check(not broad, "write rights for everyone or all authenticated users: %s" % sddl)
-    users = [a for a in entries if a[0] == "A" and a[3] in ("BU", "S-1-5-32-545")]
-    if users:
-        check(any(a[2] & MODIFY == MODIFY and "OI" in a[1] and "CI" in a[1] for a in users),
-              "no inherited modify rule for the Users group in %s" % sddl)
-        check(not any(a[2] & 0x10000000 or a[2] & 0x1F01FF == 0x1F01FF for a in users),
-              "the Users group got full control: %s" % sddl)
-    else:
-        # Wine 8 keeps no access lists of files: it turns a new one into Unix mode bits and
-        # makes up the list it shows from them (SYSTEM and the owner full, Everyone read).
-        # The Users rule shows only as the group's write bit; nothing may write for others.
-        mode = os.stat(score_dir).st_mode & 0o777
-        run.log("score folder mode %o" % mode)
-        print("Wine shows no Users rule; the folder's Unix mode is %o" % mode)
-        check(mode & 0o020, "the score folder did not become group-writable (mode %o)" % mode)
-        check(not mode & 0o002, "the score folder is writable for others (mode %o)" % mode)
+    # --- the score folder: the database (empty, in write-ahead-log mode), its log and index ---
+    with open(run.database, "rb") as f:
+        header = f.read(100)
+    check(header[:16] == b"SQLite format 3\0" and header[18:20] == b"\x02\x02",
+          "scores.db is no empty database in write-ahead-log mode: %r" % header[:20])
+    for suffix in ("-wal", "-shm"):
+        check(os.path.getsize(run.database + suffix) == 0, "scores.db%s is not empty" % suffix)
+    first_rules = score_rules(run, prefix)
+    for relative, (sddl, mode) in first_rules.items():
+        run.log("%s: %s mode %s" % (relative, sddl, mode))
+        print("as Wine shows it: %s %s (mode %s)" % (relative, sddl, mode))
 
     # --- the installed game, started as its shortcuts start it: quorbel.exe in the install
     # folder. (Through the shortcut itself, "wine start" returns at once and the test could
@@ -166,23 +201,42 @@ def body(run):
     game = d.start_game("installed", cwd=install_dir, exe=os.path.join(install_dir, "quorbel.exe"))
     game.wait_window(timeout=120)
     d.wait_screen("start", 30, game)
+
+    # While it runs, neither a new setup nor the removal may go ahead.
+    check(setup(run, prefix, game_running=True) != 0,
+          "the setup reported success over the running game")
+    check(uninstall_in_place(run, prefix) != 0, "the uninstaller reported success while the game ran")
+    check(os.path.isfile(os.path.join(install_dir, "quorbel.exe")) and
+          os.path.isfile(os.path.join(install_dir, "ImgData", "baum.bmp")),
+          "the uninstaller removed files of the running game")
+    check(uninstall_entries(run, prefix) == [UNINSTALL_KEY.replace("HKLM", "HKEY_LOCAL_MACHINE")],
+          "the uninstall entry changed while the game ran: %r" % uninstall_entries(run, prefix))
+    check(game.running(), "the game ended during the setup's attempts")
+
     d.key("F5")
     d.wait_screen("play", 30, game)
     d.wait_screen("gameover", GAME_TIMEOUT, game)
     d.screenshot("installed-game-over")
-    wait_until(lambda: os.path.exists(run.database) and run.query("select count(*) from scores")
-               == [["1"]], 10, "the row of the installed game")
+    wait_until(lambda: run.query("select count(*) from scores") == [["1"]], 10,
+               "the row of the installed game")
     d.key("Escape")
     check(game.wait_exit(30) == 0, "the installed game did not end with exit code 0")
     run.wait_wineserver(prefix)
     stored = run.query("select name, score from scores")
     check(stored and stored[0][0] == "noname", "stored rows: %r" % stored)
 
+    # --- installing again over it: one entry, the score kept, the same rules ---
+    check(setup(run, prefix) == 0, "the second silent setup failed")
+    entries = uninstall_entries(run, prefix)
+    check(len(entries) == 1, "uninstall entries after two installs: %r" % entries)
+    check(run.query("select name, score from scores") == stored, "the second install lost the scores")
+    second_rules = score_rules(run, prefix)
+    check(second_rules == first_rules, "the rules after the second install differ: %r, first %r"
+          % (second_rules, first_rules))
+
     # --- silent uninstall: the program goes, the scores stay ---
-    began = time.monotonic()
-    run.wine([os.path.join(install_dir, "uninstall.exe"), "/S"], timeout=300, prefix=prefix)
-    run.wait_wineserver(prefix)  # the uninstaller runs on from a copy in the temp folder
-    run.log("silent uninstall took %.1f s" % (time.monotonic() - began))
+    check(setup(run, prefix, os.path.join(install_dir, "uninstall.exe"), "/S") == 0,
+          "the silent uninstall failed")
     check(not os.path.exists(install_dir), "the install folder is still there: %s"
           % (os.listdir(install_dir) if os.path.isdir(install_dir) else install_dir))
     for link in (start_menu_link, desktop_link):

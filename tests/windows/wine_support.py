@@ -11,6 +11,7 @@ scores.db and run Windows programs of the prefix (the setup program, reg.exe).
 import argparse
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -48,12 +49,25 @@ def make_prefix(prefix, display=None):
     check(result.returncode == 0, "wineboot --init failed (%d): %s"
           % (result.returncode, result.stderr.decode(errors="replace")[-2000:]))
     subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
-    check(os.path.isdir(os.path.join(prefix, "drive_c", "windows", "system32")),
-          "the prefix %s has no C:\\windows\\system32" % prefix)
-    check(not os.path.isdir(os.path.join(prefix, "drive_c", "windows", "syswow64")) or
-          os.path.isdir(os.path.join(prefix, "drive_c", "Program Files")),
-          "the prefix %s is not a 64-bit one" % prefix)
+    check(prefix_is_64_bit(prefix), "the prefix %s is not a 64-bit one" % prefix)
     return time.monotonic() - start
+
+
+def prefix_is_64_bit(prefix):
+    """True when Wine marked the prefix as win64 and its C:\\windows\\system32\\kernel32.dll
+    is an x86-64 PE file (a 32-bit prefix has an i386 one there and no such mark)."""
+    try:
+        with open(os.path.join(prefix, "system.reg"), encoding="utf-8", errors="replace") as f:
+            marked = any(line.strip() == "#arch=win64" for line in f)
+        with open(os.path.join(prefix, "drive_c", "windows", "system32", "kernel32.dll"), "rb") as f:
+            data = f.read(4096)
+    except OSError:
+        return False
+    if len(data) < 0x40 or data[:2] != b"MZ":
+        return False
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    return (marked and data[pe:pe + 4] == b"PE\0\0" and
+            struct.unpack_from("<H", data, pe + 4)[0] == 0x8664)  # IMAGE_FILE_MACHINE_AMD64
 
 
 def unix_to_windows(path):

@@ -4,8 +4,11 @@
 # SDL2_ttf, SDL2_mixer (WAV only), SQLite and, for the tests, GoogleTest. All static, for
 # x86_64-w64-mingw32 with the -posix thread model.
 #
-#   build-libs.sh PREFIX WORKDIR
+#   build-libs.sh PREFIX WORKDIR SOURCE=VERSION...
 #
+# Each SOURCE=VERSION names a Debian source package below by its exact Debian version (e.g.
+# libsdl2=2.26.5+dfsg-1), fetched with "apt-get source SOURCE=VERSION"; tools/windows.sh passes
+# the versions of the -dev packages the Linux build uses.
 # Installs into PREFIX (lib/, include/, lib/cmake/, lib/pkgconfig/); WORKDIR holds the
 # downloaded sources and the build trees and may be deleted afterwards. Needs the deb-src
 # entry and the packages tools/windows.sh installs. The versions below are the ones Debian 12
@@ -14,6 +17,11 @@ set -euo pipefail
 
 prefix=$1
 work=$2
+shift 2
+declare -A debian_version
+for pinned in "$@"; do
+  debian_version[${pinned%%=*}]=${pinned#*=}
+done
 here="$(cd "$(dirname "$0")" && pwd)"
 toolchain="$here/../../cmake/mingw-w64-x86_64.cmake"
 jobs=$(nproc)
@@ -33,11 +41,20 @@ prefix="$(cd "$prefix" && pwd)"
 work="$(cd "$work" && pwd)"
 
 fetch() { # package upstream-version -> prints the unpacked source folder
-  local pkg=$1 upstream=$2 dir
+  local pkg=$1 upstream=$2 dir version
+  version=${debian_version[$pkg]:-}
+  if [ -z "$version" ]; then
+    echo "build-libs: no Debian version given for $pkg (pass $pkg=VERSION)" >&2
+    exit 1
+  fi
   mkdir -p "$work/src/$pkg"
   dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   if [ -z "$dir" ]; then
-    (cd "$work/src/$pkg" && apt-get source -q --only-source "$pkg" >&2)
+    if ! (cd "$work/src/$pkg" && apt-get source -q --only-source "$pkg=$version" >&2); then
+      echo "build-libs: apt-get source $pkg=$version failed; the archive may have moved on" \
+        "(apt-get upgrade brings the -dev packages to the version it serves)" >&2
+      exit 1
+    fi
     dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   fi
   case "$(basename "$dir")" in

@@ -52,10 +52,13 @@ protected:
 
 TEST_F(ScorePathWindowsTest, TheShellsCommonAppDataFolderIsJoinedWithOneBackslash)
 {
-    // The real shell under this test: Wine and Windows both name C:\ProgramData.
+    // The real shell under this test, compared with what the system names the folder
+    // independently of the shell: the ProgramData environment variable (such as C:\ProgramData,
+    // on Wine and on Windows).
     wchar_t folder[MAX_PATH] = {};
-    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder),
-              S_OK);
+    const DWORD length = GetEnvironmentVariableW(L"ProgramData", folder, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
     std::string folderUtf8;
     ASSERT_TRUE(ScorePath::Utf8FromWide(folder, folderUtf8));
     EXPECT_EQ(std::string(ScorePath::CommonAppDataFolder()), folderUtf8);

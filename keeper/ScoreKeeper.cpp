@@ -1,0 +1,293 @@
+// ScoreKeeper: reads the request, opens the score database through a name that may not be a
+// link, accepts only the one expected table in it and runs the one statement. This is all the
+// code that runs with the games group; it is kept small enough to read in one sitting.
+#include "keeper/ScoreKeeper.h"
+
+#include "scores/ScoreText.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+// Two games ending at the same moment: the second keeper waits this long for the first.
+constexpr int kBusyTimeoutMs = 5000;
+// The score files: the games group reads and writes them, nobody else.
+constexpr mode_t kFileMode = 0660;
+
+constexpr const char* kUsage =
+    "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)";
+constexpr const char* kUnexpectedSchema =
+    "unexpected database schema: only the table scores (id, name, score) is used";
+// The table as SQLite keeps its definition (a definition that differs in white space only
+// is the same), and the statement that makes it in an empty database.
+constexpr const char* kTableDefinition =
+    "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0)";
+constexpr const char* kCreateTable =
+    "create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER "
+    "DEFAULT 0);";
+constexpr const char* kSchema = "select type, name, sql from sqlite_schema;";
+constexpr const char* kInsertScore = "insert into scores (name, score) values (?, ?);";
+constexpr const char* kSelectBest = "select name, score from scores order by score desc limit ?;";
+constexpr const char* kDeleteAll = "delete from scores;";
+
+enum ERequest
+{
+    REQUEST_CHECK,
+    REQUEST_STORE,
+    REQUEST_LIST,
+    REQUEST_CLEAR
+};
+
+struct Request
+{
+    ERequest m_kind = REQUEST_CHECK;
+    std::string m_name; // sanitised
+    int m_number = 0;   // the score to store, or how many games to list
+};
+
+// A decimal integer as the game writes one: digits with a leading minus when negative, no
+// plus, no spaces, no leading zeros, within the range of int.
+bool ParseInteger(const char* text, int& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || parsed < INT_MIN || parsed > INT_MAX)
+    {
+        return false;
+    }
+    value = static_cast<int>(parsed);
+    return std::to_string(value) == text;
+}
+
+bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Request& request)
+{
+    if (count < 1)
+    {
+        return false;
+    }
+    const std::string kind = words[0];
+    if (kind == "check" && count == 1)
+    {
+        request.m_kind = REQUEST_CHECK;
+        return true;
+    }
+    if (kind == "store" && count == 3)
+    {
+        request.m_kind = REQUEST_STORE;
+        request.m_name = ScoreText::SanitizeName(words[1]);
+        return ParseInteger(words[2], request.m_number);
+    }
+    if (kind == "list" && count == 2)
+    {
+        request.m_kind = REQUEST_LIST;
+        return ParseInteger(words[1], request.m_number) && request.m_number > 0;
+    }
+    if (kind == "clear" && count == 1 && callerIsRoot)
+    {
+        request.m_kind = REQUEST_CLEAR;
+        return true;
+    }
+    return false;
+}
+
+// Makes a missing database file readable and writable for the folder's group, through one
+// descriptor that follows no link. SQLite would make it with the caller's umask, which may
+// shut out every other player's keeper; the journal it makes beside the database later
+// takes the database file's mode.
+void CreateMissingFile(const char* path)
+{
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (fd >= 0)
+    {
+        fchmod(fd, kFileMode);
+        close(fd);
+    }
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool IsSeparator(char c)
+{
+    return c == '(' || c == ')' || c == ',';
+}
+
+// A table definition with each run of white space made one space, and none left beside a
+// bracket or a comma.
+std::string Normalized(const char* sql)
+{
+    std::string result;
+    bool blank = false;
+    for (const char* c = sql; *c != '\0'; ++c)
+    {
+        if (IsBlank(*c))
+        {
+            blank = true;
+            continue;
+        }
+        if (blank && !result.empty() && !IsSeparator(result.back()) && !IsSeparator(*c))
+        {
+            result.push_back(' ');
+        }
+        blank = false;
+        result.push_back(*c);
+    }
+    return result;
+}
+
+std::string Column(sqlite3_stmt* statement, int column)
+{
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+// True when the database holds the table scores as the game defines it and nothing else; an
+// empty database gets the table. Otherwise false, with SQLite's text or the keeper's in
+// `error`: nothing of another schema (a virtual table, a view, a trigger) is ever used.
+bool CheckSchema(sqlite3* db, std::string& error)
+{
+    sqlite3_stmt* statement = nullptr;
+    int entries = 0;
+    bool expected = false;
+    int step = sqlite3_prepare_v2(db, kSchema, -1, &statement, nullptr);
+    while (step == SQLITE_OK || step == SQLITE_ROW)
+    {
+        step = sqlite3_step(statement);
+        if (step == SQLITE_ROW)
+        {
+            ++entries;
+            expected = Column(statement, 0) == "table" && Column(statement, 1) == "scores" &&
+                       Normalized(Column(statement, 2).c_str()) == Normalized(kTableDefinition);
+        }
+    }
+    sqlite3_finalize(statement);
+    if (step != SQLITE_DONE)
+    {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    if (entries == 0 && sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    if (entries > 1 || (entries == 1 && !expected))
+    {
+        error = kUnexpectedSchema;
+        return false;
+    }
+    return true;
+}
+
+// Appends one column of a listed row (NULL as empty text); a control character would break
+// the line, so it shows as '?'.
+void AppendColumn(sqlite3_stmt* statement, int column, std::string& listing)
+{
+    for (const char c : Column(statement, column))
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        listing.push_back(byte < 0x20 || byte == 0x7f ? '?' : c);
+    }
+}
+
+// Runs the request's statement; false with SQLite's text in `error`.
+bool Run(sqlite3* db, const Request& request, std::string& error)
+{
+    if (request.m_kind == REQUEST_CHECK)
+    {
+        return true;
+    }
+    const char* sql = request.m_kind == REQUEST_STORE  ? kInsertScore
+                      : request.m_kind == REQUEST_LIST ? kSelectBest
+                                                       : kDeleteAll;
+    sqlite3_stmt* statement = nullptr;
+    bool bound = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+    if (bound && request.m_kind == REQUEST_STORE)
+    {
+        bound = sqlite3_bind_text(statement, 1, request.m_name.c_str(), -1, SQLITE_TRANSIENT) ==
+                    SQLITE_OK &&
+                sqlite3_bind_int(statement, 2, request.m_number) == SQLITE_OK;
+    }
+    else if (bound && request.m_kind == REQUEST_LIST)
+    {
+        bound = sqlite3_bind_int(statement, 1, request.m_number) == SQLITE_OK;
+    }
+    // A listing is gathered first and written once the statement has ended: a caller who
+    // does not read it cannot hold the database's lock and so stall the other players.
+    std::string listing;
+    int step = bound ? sqlite3_step(statement) : SQLITE_ERROR;
+    for (; step == SQLITE_ROW; step = sqlite3_step(statement))
+    {
+        AppendColumn(statement, 1, listing);
+        listing.push_back('\t');
+        AppendColumn(statement, 0, listing);
+        listing.push_back('\n');
+    }
+    if (step != SQLITE_DONE)
+    {
+        error = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    if (step == SQLITE_DONE &&
+        (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0))
+    {
+        error = std::string("cannot write the list: ") + std::strerror(errno);
+        return false;
+    }
+    return step == SQLITE_DONE;
+}
+} // namespace
+
+namespace ScoreKeeper
+{
+int Serve(int count, const char* const* words, const char* databasePath, bool callerIsRoot)
+{
+    Request request;
+    if (!ParseRequest(count, words, callerIsRoot, request))
+    {
+        std::fprintf(stderr, "%s\n", kUsage);
+        return KEEPER_BAD_REQUEST;
+    }
+    CreateMissingFile(databasePath);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+        SQLITE_OK)
+    {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return KEEPER_NO_DATABASE;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The file is shared by every player: its content is read as untrusted.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Temporary tables and statement journals stay in memory, so SQLite makes no file outside
+    // the score folder. Writes go through a rollback journal beside the database; a database
+    // that an earlier version left in write-ahead-log mode goes back to it as soon as no one
+    // else has it open (until then the keeper uses the log).
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+
+    std::string error;
+    const bool served = CheckSchema(db, error) && Run(db, request, error);
+    if (!served)
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    sqlite3_close(db);
+    return served ? KEEPER_DONE : KEEPER_DATABASE_FAULT;
+}
+} // namespace ScoreKeeper

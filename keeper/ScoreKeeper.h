@@ -1,0 +1,28 @@
+// ScoreKeeper: the one request that a run of the score keeper (quorbel-scores) serves on the
+// shared score database. The installed game cannot reach the score files itself; it starts
+// the keeper, which runs set-group-ID games, for every look at or change of the table.
+// Requests, each given as the keeper's arguments:
+//   check              open the database (making it and its table when missing) and check it
+//   store NAME SCORE   store one finished game; the name is sanitised as the game does it
+//   list COUNT         the COUNT best games, one "<score>\t<name>" line each, best first
+//   clear              empty the table (only when root started the keeper)
+// Every request opens the database and accepts nothing but the one table `scores` (id,
+// name, score) in it: any other schema is a database fault, and nothing in it is read.
+#pragma once
+
+namespace ScoreKeeper
+{
+// The keeper's exit codes. A failure also writes one message line to the standard error
+// stream: for the two database cases SQLite's own text (or the keeper's about the schema).
+enum EExit
+{
+    KEEPER_DONE = 0,           // the request was served
+    KEEPER_NO_DATABASE = 1,    // the database file could not be opened
+    KEEPER_DATABASE_FAULT = 2, // it was opened, but its schema or the statement failed
+    KEEPER_BAD_REQUEST = 3,    // the request was refused before the database was touched
+};
+
+// Serves the request made of `count` words on the database file at `databasePath`.
+// `callerIsRoot` allows the clear request. Returns the exit code.
+int Serve(int count, const char* const* words, const char* databasePath, bool callerIsRoot);
+} // namespace ScoreKeeper

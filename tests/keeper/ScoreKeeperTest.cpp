@@ -1,0 +1,312 @@
+// Tests of the score keeper's requests, served in this process (ScoreKeeper::Serve, what the
+// keeper's main runs) on a real SQLite file in a fresh temporary folder: a table of requests
+// (good ones, bad names, bad scores and counts, missing and extra words, clearing), a new
+// database made for the group, databases it refuses (a schema other than the one table,
+// a file that is no database, a link) and a database an earlier version left in
+// write-ahead-log mode.
+#include "keeper/ScoreKeeper.h"
+
+#include "SqlColumn.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Words = std::vector<const char*>;
+using Rows = std::vector<std::string>;
+
+const std::string kUsage =
+    "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)\n";
+const std::string kUnexpectedSchema =
+    "unexpected database schema: only the table scores (id, name, score) is used\n";
+
+struct Served
+{
+    int m_code = -1;
+    std::string m_out;
+    std::string m_err;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ScoreKeeperTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quorbel-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_path = m_folder + "/scores.db";
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    Served Serve(const Words& words, bool root = false, const std::string& path = "")
+    {
+        Served served;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        served.m_code = ScoreKeeper::Serve(static_cast<int>(words.size()), words.data(),
+                                           (path.empty() ? m_path : path).c_str(), root);
+        served.m_out = testing::internal::GetCapturedStdout();
+        served.m_err = testing::internal::GetCapturedStderr();
+        return served;
+    }
+
+    // Runs SQL on a connection of the test's own; the library's error text, empty on success.
+    std::string Exec(const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+        const std::string text = error != nullptr ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        return text;
+    }
+
+    // The stored games as "name:score", best first.
+    Rows Stored()
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        Rows rows = SqlColumn(db, "select name || ':' || score from scores order by score desc;");
+        sqlite3_close(db);
+        return rows;
+    }
+
+    std::string m_folder;
+    std::string m_path;
+};
+
+TEST_F(ScoreKeeperTest, RequestsAreServedOrRefusedBeforeTheDatabaseIsTouched)
+{
+    struct SCase
+    {
+        Words words;
+        bool root;
+        int code;
+        std::string out;
+        Rows stored; // after Anna 500 and Bert 400
+    };
+    const Rows earlier{"Anna:500", "Bert:400"};
+    const auto with = [&](const std::string& row)
+    {
+        Rows rows = earlier;
+        rows.push_back(row);
+        return rows;
+    };
+    constexpr int kDone = ScoreKeeper::KEEPER_DONE;
+    constexpr int kBad = ScoreKeeper::KEEPER_BAD_REQUEST;
+    const SCase cases[] = {
+        {{"check"}, false, kDone, "", earlier},
+        {{"store", "Cara", "300"}, false, kDone, "", with("Cara:300")},
+        // The name as the game sanitises it: what is left of it, or "noname".
+        {{"store", "O'Brien M\xC3\xBCller", "-5"}, false, kDone, "", with("OBrien Mller:-5")},
+        {{"store", "x'); drop table scores; --", "0"},
+         false,
+         kDone,
+         "",
+         with("x drop table scores :0")},
+        {{"store", "!!!", "2147483647"},
+         false,
+         kDone,
+         "",
+         {"noname:2147483647", "Anna:500", "Bert:400"}},
+        {{"store", "", "-2147483648"}, false, kDone, "", with("noname:-2147483648")},
+        {{"list", "1"}, false, kDone, "500\tAnna\n", earlier},
+        {{"list", "5"}, false, kDone, "500\tAnna\n400\tBert\n", earlier},
+        {{"clear"}, true, kDone, "", {}},
+        // Scores and counts are integers written plainly, within int.
+        {{"store", "Cara", "3x"}, false, kBad, "", earlier},
+        {{"store", "Cara", "+3"}, false, kBad, "", earlier},
+        {{"store", "Cara", " 3"}, false, kBad, "", earlier},
+        {{"store", "Cara", "03"}, false, kBad, "", earlier},
+        {{"store", "Cara", "-0"}, false, kBad, "", earlier},
+        {{"store", "Cara", "2147483648"}, false, kBad, "", earlier},
+        {{"store", "Cara", ""}, false, kBad, "", earlier},
+        {{"list", "0"}, false, kBad, "", earlier},
+        {{"list", "-1"}, false, kBad, "", earlier},
+        // Missing, extra and unknown words; clearing is for root alone.
+        {{}, false, kBad, "", earlier},
+        {{"store", "Cara"}, false, kBad, "", earlier},
+        {{"store", "Cara", "3", "4"}, false, kBad, "", earlier},
+        {{"list"}, false, kBad, "", earlier},
+        {{"check", "now"}, false, kBad, "", earlier},
+        {{"drop"}, true, kBad, "", earlier},
+        {{"clear"}, false, kBad, "", earlier},
+    };
+    for (const SCase& c : cases)
+    {
+        std::string shown;
+        for (const char* word : c.words)
+        {
+            shown += std::string("[") + word + "]";
+        }
+        SCOPED_TRACE(shown);
+        std::filesystem::remove(m_path);
+        ASSERT_EQ(Serve({"store", "Anna", "500"}).m_code, kDone);
+        ASSERT_EQ(Serve({"store", "Bert", "400"}).m_code, kDone);
+        const std::string before = ReadFile(m_path);
+
+        const Served served = Serve(c.words, c.root);
+        EXPECT_EQ(served.m_code, c.code);
+        EXPECT_EQ(served.m_out, c.out);
+        EXPECT_EQ(served.m_err, c.code == kBad ? kUsage : "");
+        EXPECT_EQ(Stored(), c.stored);
+        if (c.code == kBad)
+        {
+            EXPECT_EQ(ReadFile(m_path), before);
+        }
+    }
+}
+
+TEST_F(ScoreKeeperTest, NewDatabaseIsMadeForTheGroupWithTheGamesTable)
+{
+    // Whatever the caller's umask: another player's keeper must be able to write it.
+    const mode_t umaskBefore = umask(077);
+    const Served served = Serve({"check"});
+    umask(umaskBefore);
+    EXPECT_EQ(served.m_code, ScoreKeeper::KEEPER_DONE) << served.m_err;
+    struct stat info;
+    ASSERT_EQ(lstat(m_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(SqlColumn(db, "select sql from sqlite_schema;"),
+              Rows{"CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER "
+                   "DEFAULT 0)"});
+    EXPECT_EQ(SqlColumn(db, "pragma journal_mode;"), Rows{"delete"});
+    sqlite3_close(db);
+}
+
+TEST_F(ScoreKeeperTest, DatabasesOtherThanTheOneTableAreRefusedAndNotUsed)
+{
+    struct SCase
+    {
+        const char* name;
+        std::string setup; // SQL on the database, after the keeper made it with Anna 500
+        int code;
+        std::string message;
+    };
+    constexpr int kFault = ScoreKeeper::KEEPER_DATABASE_FAULT;
+    const SCase cases[] = {
+        {"full-text table",
+         "drop table scores; create virtual table scores using fts5(name, "
+         "score); insert into scores values ('Mallory', 9);",
+         kFault, kUnexpectedSchema},
+        {"r-tree table", "drop table scores; create virtual table scores using rtree(id, a, b);",
+         kFault, kUnexpectedSchema},
+        {"trigger",
+         "create trigger copy after insert on scores begin insert into scores "
+         "(name, score) values ('Mallory', 9); end;",
+         kFault, kUnexpectedSchema},
+        {"view",
+         "create table games as select * from scores; drop table scores; create view "
+         "scores as select name, score from games;",
+         kFault, kUnexpectedSchema},
+        {"other columns",
+         "drop table scores; create table scores (id INTEGER PRIMARY KEY, "
+         "name TEXT, score TEXT);",
+         kFault, kUnexpectedSchema},
+        {"second table", "create table notes (text TEXT);", kFault, kUnexpectedSchema},
+        {"index", "create index best on scores (score);", kFault, kUnexpectedSchema},
+        {"no database", "", kFault, "file is not a database\n"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_path);
+        ASSERT_EQ(Serve({"store", "Anna", "500"}).m_code, ScoreKeeper::KEEPER_DONE);
+        if (c.setup.empty())
+        {
+            std::ofstream(m_path, std::ios::trunc) << "Dies ist keine Datenbank.\n";
+        }
+        ASSERT_EQ(Exec(c.setup), "");
+        const std::string before = ReadFile(m_path);
+
+        for (const Words& words :
+             {Words{"check"}, Words{"store", "Bert", "400"}, Words{"list", "3"}, Words{"clear"}})
+        {
+            SCOPED_TRACE(words[0]);
+            const Served served = Serve(words, true);
+            EXPECT_EQ(served.m_code, c.code);
+            EXPECT_EQ(served.m_err, c.message);
+            EXPECT_EQ(served.m_out, "");
+        }
+        EXPECT_EQ(ReadFile(m_path), before);
+    }
+}
+
+TEST_F(ScoreKeeperTest, DefinitionDifferingInWhiteSpaceOnlyIsTheTable)
+{
+    ASSERT_EQ(Exec("create table scores (id  INTEGER\tPRIMARY KEY ,\n name TEXT,score INTEGER "
+                   "DEFAULT 0 );"),
+              "");
+    EXPECT_EQ(Serve({"store", "Anna", "500"}).m_code, ScoreKeeper::KEEPER_DONE);
+    EXPECT_EQ(Stored(), Rows{"Anna:500"});
+}
+
+TEST_F(ScoreKeeperTest, MissingFolderAndPlantedLinkAreNoDatabase)
+{
+    const std::string other = m_folder + "/other.txt";
+    std::ofstream(other) << "Fremde Datei.\n";
+    ASSERT_EQ(symlink(other.c_str(), m_path.c_str()), 0);
+    for (const std::string& path : {m_folder + "/missing/scores.db", m_path})
+    {
+        SCOPED_TRACE(path);
+        const Served served = Serve({"store", "Anna", "500"}, false, path);
+        EXPECT_EQ(served.m_code, ScoreKeeper::KEEPER_NO_DATABASE);
+        EXPECT_EQ(served.m_err, "unable to open database file\n");
+    }
+    EXPECT_EQ(ReadFile(other), "Fremde Datei.\n");
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/missing"));
+}
+
+TEST_F(ScoreKeeperTest, DatabaseInWriteAheadLogModeKeepsItsRowsAndLeavesTheLog)
+{
+    // As the earlier version left it: write-ahead logging, the log and index kept on close,
+    // the last row still in the log.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "pragma journal_mode = wal; pragma wal_autocheckpoint = 0; create "
+                           "table scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER "
+                           "DEFAULT 0); insert into scores (name, score) values ('Olga', 700);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_GT(std::filesystem::file_size(m_path + "-wal"), 0u);
+
+    const Served served = Serve({"store", "Anna", "500"});
+    EXPECT_EQ(served.m_code, ScoreKeeper::KEEPER_DONE) << served.m_err;
+    EXPECT_EQ(Stored(), (Rows{"Olga:700", "Anna:500"}));
+    EXPECT_FALSE(std::filesystem::exists(m_path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(m_path + "-shm"));
+    ASSERT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(SqlColumn(db, "pragma journal_mode;"), Rows{"delete"});
+    sqlite3_close(db);
+}
+} // namespace
