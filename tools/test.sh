@@ -41,6 +41,7 @@ if [ "${QUORBEL_WEB_TEST:-0}" = 1 ]; then
   web_start=$(date +%s)
   bash tools/web.sh --all
   ctest --preset web
+  sed 's/^/test.sh: web: /' build/web-wasm/e2e-artifacts/figures.txt
   echo "test.sh: web build and tests took $(($(date +%s) - web_start)) s"
 fi
 if [ "${QUORBEL_SANITIZE_SUITE:-0}" = 1 ]; then

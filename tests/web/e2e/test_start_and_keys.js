@@ -1,9 +1,10 @@
 // The page on a desktop with a cold cache: the start page appears within 3 s of the
 // navigation (the figure is printed, with the folder's size as it is and with gzip); a name
-// typed on the keyboard shows; F1 shows and hides the help page; F5 starts a game without
-// reloading the page; the frame cost of the play screen is printed; Escape ends the game
-// with a page that offers to play again, and playing again brings the start page back.
-// The page loads nothing but its own files and sets no cookie.
+// typed on the keyboard shows; the Vollbild button enters and leaves full screen; F1 shows
+// and hides the help page; F5 starts a game without reloading the page; the frame cost of
+// the play screen is printed; Escape ends the game with a page that offers to play again,
+// and playing again brings the start page back. The page loads nothing but its own files and
+// sets no cookie.
 'use strict';
 
 const fs = require('fs');
@@ -38,8 +39,14 @@ function percentile(values, p) {
 }
 
 w.main('start_and_keys', async (run) => {
+  // The figures also go to e2e-artifacts/figures.txt, which tools/test.sh prints.
+  const figures = [];
+  const figure = (text) => {
+    run.log(text);
+    figures.push(text);
+  };
   const size = folderSize(run.options.site);
-  run.log('size of the folder: ' + (size.raw / 1048576).toFixed(2) + ' MiB, with gzip ' +
+  figure('size of the folder: ' + (size.raw / 1048576).toFixed(2) + ' MiB, with gzip ' +
     (size.gzipped / 1048576).toFixed(2) + ' MiB (limit 3 MiB with gzip)');
   w.check(size.gzipped <= SIZE_LIMIT, 'the folder is larger than 3 MiB with gzip');
 
@@ -53,7 +60,7 @@ w.main('start_and_keys', async (run) => {
   const wallStart = Date.now();
   const firstFrameAt = await run.openGame(watch, server.origin);
   const wall = Date.now() - wallStart;
-  run.log('start page on screen ' + Math.round(firstFrameAt) + ' ms after the navigation began (' +
+  figure('start page on screen ' + Math.round(firstFrameAt) + ' ms after the navigation began (' +
     wall + ' ms for the test, limit ' + FIRST_FRAME_LIMIT_MS + ' ms)');
   w.check(firstFrameAt <= FIRST_FRAME_LIMIT_MS, 'the start page came after more than 3 s');
   const start = await run.waitScreen(page, 'start', 5000);
@@ -79,6 +86,17 @@ w.main('start_and_keys', async (run) => {
     start.countBright(w.NAME_AREA));
   await run.pageShot(page, 'name-typed');
 
+  // Vollbild: the whole page (the game with its buttons) full screen, and back.
+  const fullscreen = page.getByRole('button', { name: 'Vollbild' });
+  await fullscreen.click();
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
+    null, { timeout: 5000 });
+  w.check(await fullscreen.getAttribute('aria-pressed') === 'true', 'Vollbild is not shown pressed');
+  const box = await page.locator('#canvas').boundingBox();
+  w.check(Math.abs(box.width / box.height - 4 / 3) < 0.01, 'the game is not 4:3 in full screen');
+  await fullscreen.click();
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+
   // F1: the help page over the start page; F1 again: gone.
   await page.keyboard.press('F1');
   await w.waitUntil(async () => {
@@ -102,7 +120,7 @@ w.main('start_and_keys', async (run) => {
   await page.waitForTimeout(3000);
   const work = await page.evaluate(() => Module.frameWork.slice());
   w.check(work.length > 30, 'fewer than 30 frames in 3 s: ' + work.length);
-  run.log('frame cost of the play screen over ' + work.length + ' frames in 3 s: median ' +
+  figure('frame cost of the play screen over ' + work.length + ' frames in 3 s: median ' +
     median(work).toFixed(2) + ' ms, 95th percentile ' + percentile(work, 0.95).toFixed(2) +
     ' ms, largest ' + Math.max(...work).toFixed(2) + ' ms');
   await run.pageShot(page, 'play');
@@ -120,6 +138,7 @@ w.main('start_and_keys', async (run) => {
   await run.waitScreen(page, 'start', 5000);
 
   await run.checkPrivacyAndErrors(watch, server.origin);
+  fs.writeFileSync(path.join(run.options.artifacts, 'figures.txt'), figures.join('\n') + '\n');
   const files = [...new Set(server.requests)].sort();
   run.log('files asked for: ' + files.join(' '));
 });
