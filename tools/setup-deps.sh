@@ -6,6 +6,9 @@
 #                                   checks and the Debian package need (tools/test.sh)
 #   bash tools/setup-deps.sh windows  all that, and the cross compilers, library build tools,
 #                                   NSIS and Wine of the Windows edition (tools/windows.sh)
+#   bash tools/setup-deps.sh web    all that the tests need, and emscripten, the library build
+#                                   tools, the Ogg encoder and Chromium of the web edition
+#                                   (tools/web.sh)
 set -euo pipefail
 
 game_packages=(
@@ -42,11 +45,23 @@ windows_packages=(
   wine wine64 fonts-wine
 )
 
+web_packages=(
+  # emscripten (it brings clang, lld and binaryen) and the tools of the library build; the
+  # node on the path runs it (the machine's own node and npm are kept: Debian's npm package
+  # is not installed beside them)
+  emscripten nodejs dpkg-dev tcl make
+  # the sounds as Ogg Vorbis
+  vorbis-tools
+  # the browser the page's tests run in (driven by playwright-core from npm)
+  chromium
+)
+
 case "${1:-all}" in
   game) packages=("${game_packages[@]}") ;;
   all) packages=("${game_packages[@]}" "${test_packages[@]}") ;;
   windows) packages=("${game_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
-  *) echo "usage: $0 [game|all|windows]" >&2; exit 2 ;;
+  web) packages=("${game_packages[@]}" "${test_packages[@]}" "${web_packages[@]}") ;;
+  *) echo "usage: $0 [game|all|windows|web]" >&2; exit 2 ;;
 esac
 
 missing=()

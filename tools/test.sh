@@ -34,6 +34,16 @@ if [ "${QUORBEL_WINDOWS_TEST:-0}" = 1 ]; then
   ctest --preset windows
   echo "test.sh: Windows build and tests took $(($(date +%s) - windows_start)) s"
 fi
+# With QUORBEL_WEB_TEST=1 (as in CI) it builds the web edition (tools/web.sh: the libraries
+# from Debian's sources with Debian's emscripten, cached outside the clone; the page's folder
+# build/web) and runs its tests: the unit suite under node, the page in headless Chromium.
+if [ "${QUORBEL_WEB_TEST:-0}" = 1 ]; then
+  web_start=$(date +%s)
+  bash tools/web.sh --all
+  ctest --preset web
+  sed 's/^/test.sh: web: /' build/web-wasm/e2e-artifacts/figures.txt
+  echo "test.sh: web build and tests took $(($(date +%s) - web_start)) s"
+fi
 if [ "${QUORBEL_SANITIZE_SUITE:-0}" = 1 ]; then
   cmake --preset asan
   cmake --build --preset asan

@@ -1,0 +1,115 @@
+// Platform in the browser (Emscripten with Asyncify, which lets the game's own loop wait for
+// the page): Start loads the saved score folder, unpacks the sounds into the WAV files the
+// game reads, and arranges for the page to hear when the program has ended; FrameDone hands
+// the thread back to the browser after each frame and resumes with the next frame of the
+// display. The page around the canvas (packaging/web) shows the end, offers the keys a
+// device may lack, and full screen.
+#include "app/Platform.h"
+
+#include "app/CFramework.h"
+#include "app/SoundFilesWeb.h"
+#include "scores/ScorePathWeb.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+namespace
+{
+// clang-format off
+
+// Under Asyncify main's return value never reaches emscripten's exit path, so the end of the
+// program is awaited here: Module.onGameEnded(code) receives main's result, or the status of
+// exit(), or 1 with the error when the program failed in another way. Waits one turn first,
+// so that main has handed the thread to the browser and there is a run to wait for.
+EM_ASYNC_JS(void, WatchForTheEnd, (), {
+    await null;
+    const ended = (code, failure) => {
+        if (Module['onGameEnded']) Module['onGameEnded'](code, failure);
+    };
+    Asyncify.whenDone().then(
+        (code) => ended(code),
+        (e) => (e instanceof ExitStatus) ? ended(e.status) : ended(1, e));
+});
+
+// SDL asks the browser for full screen as soon as its window exists, to be granted at the
+// next key or click. The page offers full screen by its own button instead (with the
+// on-page keys inside it), so that request is dropped before the first key can grant it.
+EM_JS(void, DropFullScreenRequest, (), {
+    JSEvents.removeDeferredCalls(_JSEvents_requestFullscreen);
+});
+
+// Resolves with the next display frame (requestAnimationFrame), or, while the page is
+// hidden and no frames come, with the next turn of the event loop (which the browser
+// slows down), so that a hidden game goes on as a game in a covered window does. Keeps the
+// time each frame took between its start and this call (Module.frameWork, milliseconds,
+// the last 1024 frames) and the time of the first finished frame since the navigation
+// (Module.firstFrameAt), and tells the page when that first frame is there
+// (Module.onFirstFrame).
+EM_ASYNC_JS(void, WaitForTheNextFrame, (), {
+    const now = performance.now();
+    if (Module['frameStartedAt'] === undefined) {
+        Module['firstFrameAt'] = now;
+        Module['frameWork'] = [];
+        if (Module['onFirstFrame']) Module['onFirstFrame']();
+    } else {
+        const work = Module['frameWork'];
+        if (work.length === 1024) work.shift();
+        work.push(now - Module['frameStartedAt']);
+    }
+    await new Promise((resolve) => {
+        if (typeof document == 'undefined' || document.hidden) {
+            setTimeout(resolve, 0);
+            return;
+        }
+        let waiting = true;
+        const go = () => {
+            if (waiting) {
+                waiting = false;
+                document.removeEventListener('visibilitychange', go);
+                resolve();
+            }
+        };
+        document.addEventListener('visibilitychange', go);
+        requestAnimationFrame(go);
+    });
+    Module['frameStartedAt'] = performance.now();
+});
+
+// clang-format on
+
+bool s_firstFrame = true;
+} // namespace
+
+// The desktop of the web edition is the game's own screen: SDL makes its full-screen canvas
+// 800 by 600, and the page scales the canvas to the browser window keeping 4:3 with bars,
+// as the renderer does on a desktop. The start button's rectangle is then the logical one
+// however large the page shows the game, since SDL scales pointer positions from the
+// canvas's shown size to its own. (Replaces Emscripten's function, which SDL asks.)
+extern "C" void emscripten_get_screen_size(int* width, int* height)
+{
+    *width = CFramework::kScreenWidth;
+    *height = CFramework::kScreenHeight;
+}
+
+namespace Platform
+{
+void Start()
+{
+    // SDL would hand the thread to the browser in its own waits too, from places the game's
+    // waiting does not cover (the game is linked to wait only where it calls this file).
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    ScorePath::LoadSavedFolder();
+    SoundFiles::UnpackFolder("Sound");
+    WatchForTheEnd();
+}
+
+void FrameDone()
+{
+    if (s_firstFrame)
+    {
+        s_firstFrame = false;
+        DropFullScreenRequest();
+    }
+    WaitForTheNextFrame();
+}
+} // namespace Platform

@@ -1,0 +1,234 @@
+// The page of Quorbel's web edition: starts the game (emscripten's Module, then the data
+// package and the game's script), keeps its canvas at the largest 4:3 size the window allows,
+// turns the on-page buttons and the name field into the key events a keyboard sends, offers
+// full screen, and shows the end of the game (or the error that ended it) with a way to play
+// again. It talks to nothing but this folder's own files.
+'use strict';
+
+(function () {
+  // The keys the game reads, as a keyboard reports them: the physical key (code, which SDL
+  // turns into the scancode the game reads), its key name and legacy key code, and the
+  // character a key press types (for the name on the start page).
+  const KEYS = {
+    F1: { key: 'F1', keyCode: 112 },
+    F2: { key: 'F2', keyCode: 113 },
+    F5: { key: 'F5', keyCode: 116 },
+    F9: { key: 'F9', keyCode: 120 },
+    F10: { key: 'F10', keyCode: 121 },
+    F11: { key: 'F11', keyCode: 122 },
+    F12: { key: 'F12', keyCode: 123 },
+    Enter: { key: 'Enter', keyCode: 13, text: '\r' },
+    Escape: { key: 'Escape', keyCode: 27 },
+    Backspace: { key: 'Backspace', keyCode: 8 },
+    Space: { key: ' ', keyCode: 32, text: ' ' },
+  };
+  for (let digit = 0; digit <= 9; ++digit) {
+    KEYS['Digit' + digit] = { key: String(digit), keyCode: 48 + digit, text: String(digit) };
+  }
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('canvas');
+  const stage = $('stage');
+  let ended = false;
+  const errorLines = [];
+
+  // A keyboard event as the browser makes it. The legacy codes are set on the event itself:
+  // not every browser takes them from the event's options, and SDL reads them.
+  function keyboardEvent(type, code, spec, charCode) {
+    const event = new KeyboardEvent(type, {
+      key: spec.key, code: code, bubbles: true, cancelable: true, view: window,
+    });
+    const keyCode = type === 'keypress' ? charCode : spec.keyCode;
+    Object.defineProperty(event, 'keyCode', { value: keyCode });
+    Object.defineProperty(event, 'which', { value: keyCode });
+    Object.defineProperty(event, 'charCode', { value: type === 'keypress' ? charCode : 0 });
+    return event;
+  }
+
+  // One press of a key, as a keyboard delivers it to the page: key down, the typed
+  // character (only where the key types one and nobody cancelled the key down, as in a
+  // browser), key up. The game's window listens on the page's window.
+  function pressKey(code) {
+    const spec = KEYS[code];
+    if (ended || !spec) {
+      return;
+    }
+    const target = document.body;
+    const typed = target.dispatchEvent(keyboardEvent('keydown', code, spec));
+    if (typed && spec.text) {
+      target.dispatchEvent(keyboardEvent('keypress', code, spec, spec.text.codePointAt(0)));
+    }
+    target.dispatchEvent(keyboardEvent('keyup', code, spec));
+  }
+
+  // A character typed on a device's own keyboard: the whole key press where a key of the
+  // game's keyboard types it (digits, space), otherwise only the typed character.
+  function typeCharacter(character) {
+    const code = character === ' ' ? 'Space' : /^[0-9]$/.test(character) ? 'Digit' + character : null;
+    if (code) {
+      pressKey(code);
+      return;
+    }
+    const spec = { key: character, keyCode: 0 };
+    document.body.dispatchEvent(keyboardEvent('keypress', '', spec, character.codePointAt(0)));
+  }
+
+  // --- the on-page keys ------------------------------------------------------------------
+  for (const button of document.querySelectorAll('button[data-key]')) {
+    // A pointer does not move the focus onto the button: Space and Return from a real
+    // keyboard must keep going to the game, not press the button again.
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => pressKey(button.dataset.key));
+  }
+
+  // The name field: whatever the device's keyboard puts in (letters, words an input method
+  // composes or corrects) reaches the game as typed characters and Backspaces, by comparing
+  // the field with what has been sent since it got the focus.
+  const nameField = $('name-field');
+  let sent = [];
+  nameField.addEventListener('focus', () => {
+    nameField.value = '';
+    sent = [];
+  });
+  nameField.addEventListener('input', () => {
+    const now = Array.from(nameField.value);
+    let same = 0;
+    while (same < sent.length && same < now.length && sent[same] === now[same]) {
+      ++same;
+    }
+    for (let i = sent.length; i > same; --i) {
+      pressKey('Backspace');
+    }
+    for (const character of now.slice(same)) {
+      typeCharacter(character);
+    }
+    sent = now;
+  });
+  // The field's own key events stay in the field (its text arrives through the comparison
+  // above), but for the function keys, which go on to the game; Return and Escape close the
+  // device's keyboard.
+  for (const type of ['keydown', 'keypress', 'keyup']) {
+    nameField.addEventListener(type, (event) => {
+      if (/^F[0-9]+$/.test(event.key)) {
+        return;
+      }
+      event.stopPropagation();
+      if (type === 'keydown' && (event.key === 'Enter' || event.key === 'Escape')) {
+        event.preventDefault();
+        nameField.blur();
+      }
+    });
+  }
+
+  // F5 starts a game here; the browser must not reload the page for it, neither while the
+  // game loads nor after it ended. (The game itself already cancels the keys it reads.)
+  window.addEventListener('keydown', (event) => {
+    if (event.key === 'F5' || event.code === 'F5') {
+      event.preventDefault();
+    }
+  });
+
+  // --- full screen -----------------------------------------------------------------------
+  const fullscreenButton = $('fullscreen');
+  const root = document.documentElement;
+  const requestFullscreen = root.requestFullscreen || root.webkitRequestFullscreen;
+  const exitFullscreen = document.exitFullscreen || document.webkitExitFullscreen;
+  const fullscreenElement = () => document.fullscreenElement || document.webkitFullscreenElement;
+  if (!requestFullscreen || !(document.fullscreenEnabled || document.webkitFullscreenEnabled)) {
+    fullscreenButton.hidden = true;
+  }
+  fullscreenButton.addEventListener('mousedown', (event) => event.preventDefault());
+  fullscreenButton.addEventListener('click', () => {
+    const request = fullscreenElement() ? exitFullscreen.call(document)
+      : requestFullscreen.call(root, { navigationUI: 'hide' });
+    if (request && request.catch) {
+      request.catch((error) => console.warn('Vollbild: ' + error.message));
+    }
+  });
+  for (const type of ['fullscreenchange', 'webkitfullscreenchange']) {
+    document.addEventListener(type, () => {
+      fullscreenButton.setAttribute('aria-pressed', fullscreenElement() ? 'true' : 'false');
+    });
+  }
+
+  // --- the canvas: 4:3, as large as the stage allows, the rest black bars ----------------
+  function fitCanvas() {
+    const scale = Math.min(stage.clientWidth / 800, stage.clientHeight / 600);
+    if (scale > 0) {
+      canvas.style.width = Math.floor(800 * scale) + 'px';
+      canvas.style.height = Math.floor(600 * scale) + 'px';
+    }
+  }
+  new ResizeObserver(fitCanvas).observe(stage);
+  fitCanvas();
+
+  // --- the end ---------------------------------------------------------------------------
+  function showEnd(code, failure) {
+    if (ended) {
+      return;
+    }
+    ended = true;
+    $('loading').hidden = true;
+    canvas.hidden = true;
+    $('controls').hidden = true;
+    if (code !== 0) {
+      $('ended-title').textContent = 'Das Spiel wurde wegen eines Fehlers beendet.';
+      $('ended-text').textContent = 'Das ist leider schiefgegangen:';
+      $('ended-detail').textContent = lastReport() || String(failure || 'Unbekannter Fehler');
+      $('ended-detail').hidden = false;
+      $('again').textContent = 'Neu starten';
+    }
+    $('ended').hidden = false;
+    $('again').focus();
+    if (failure) {
+      console.error(failure);
+    }
+  }
+  $('again').addEventListener('click', () => window.location.reload());
+
+  // The last report on the error stream: its message line and the "Fehler:" line below it.
+  function lastReport() {
+    const n = errorLines.length;
+    if (n === 0) {
+      return '';
+    }
+    if (/^Fehler: /.test(errorLines[n - 1]) && n >= 2) {
+      return errorLines[n - 2] + '\n' + errorLines[n - 1];
+    }
+    return errorLines[n - 1];
+  }
+
+  window.addEventListener('error', (event) => showEnd(1, event.error || event.message));
+
+  // --- the game ----------------------------------------------------------------------------
+  window.Module = {
+    canvas: canvas,
+    print: (text) => console.log(text),
+    printErr: (text) => {
+      errorLines.push(text);
+      if (errorLines.length > 50) {
+        errorLines.shift();
+      }
+      console.warn(text);
+    },
+    setStatus: (text) => {
+      const progress = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
+      if (progress && Number(progress[2]) > 0) {
+        $('loading-progress').value = Number(progress[1]) / Number(progress[2]);
+      }
+    },
+    onFirstFrame: () => {
+      $('loading').hidden = true;
+    },
+    onGameEnded: showEnd,
+    onAbort: (what) => showEnd(1, what),
+  };
+
+  // The data package first, then the game, in this order.
+  for (const file of ['quorbel-data.js', 'quorbel.js']) {
+    const script = document.createElement('script');
+    script.src = file;
+    script.async = false;
+    document.body.appendChild(script);
+  }
+})();
