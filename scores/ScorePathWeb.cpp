@@ -10,13 +10,11 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
-#include <climits>
 #include <string>
 
 namespace
 {
 constexpr const char* kAppDataFolder = "/appdata";
-constexpr const char* kDatabasePath = "Quorbel/score/scores.db";
 constexpr const char* kScoreFolders[] = {"/appdata/Quorbel", "/appdata/Quorbel/score"};
 constexpr int kErrorTextSize = 512;
 
@@ -72,43 +70,9 @@ void ReportStorageError(const char* text, const char* reason)
 
 namespace ScorePath
 {
-bool DatabasePath(std::string& path)
-{
-    return Join(CommonAppDataFolder(), path);
-}
-
 const char* CommonAppDataFolder()
 {
     return kAppDataFolder;
-}
-
-bool Join(const std::string& folder, std::string& path)
-{
-    if (folder.empty())
-    {
-        return false;
-    }
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    {
-        return false;
-    }
-    std::string joined = folder;
-    while (joined.size() > 1 && joined.back() == '/')
-    {
-        joined.pop_back();
-    }
-    if (joined != "/")
-    {
-        joined += '/';
-    }
-    joined += kDatabasePath;
-    if (joined.size() + 1 > PATH_MAX) // the terminating NUL counts
-    {
-        return false;
-    }
-    path = joined;
-    return true;
 }
 
 bool LoadSavedFolder()

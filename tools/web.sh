@@ -11,8 +11,9 @@
 #
 # The libraries are kept outside the clone, in
 #   ${QUORBEL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorbel/web-libs}/<key>/
-# where <key> is a hash of the source versions, emscripten's version and the build script:
-# a change of any of them builds a fresh set beside the old one.
+# where <key> is a hash of the Debian versions of the library sources and of the tools that
+# build them, emscripten's version and the build scripts: a change of any of them builds a
+# fresh set beside the old one.
 # With --all it also builds the unit tests (tools/test.sh does, for QUORBEL_WEB_TEST=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +21,6 @@ root="$(pwd)"
 targets=(--target quorbel quorbel_web_page)
 if [ "${1:-}" = --all ]; then targets=(); fi
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 # emcc's JavaScript tools need Debian's node modules (acorn) when the node on the path is
 # not Debian's own.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -30,31 +29,24 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 bash tools/setup-deps.sh web
 
 # --- deb-src ----------------------------------------------------------------------------
-# apt-get source needs the source indexes of the archive the binaries come from: the Debian
-# entries of the deb822 .sources files and of a one-line sources.list, copied as deb-src.
-if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
-  echo "web.sh: adding deb-src entries (/etc/apt/sources.list.d/quorbel-deb-src.*)"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && [ "$(basename "$f")" != quorbel-deb-src.sources ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:[ \t]*deb[ \t]*(\n|$)/ && /URIs:[^\n]*debian/ {
-           sub(/Types:[ \t]*deb/, "Types: deb-src"); print }' "$f"
-  done | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorbel-deb-src.sources >/dev/null
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list |
-      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorbel-deb-src.list >/dev/null
-  fi
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q
-fi
+# shellcheck source=debian-sources.sh
+. tools/debian-sources.sh
+quorbel_add_deb_src web.sh
 
 # --- libraries --------------------------------------------------------------------------
+# The libraries are built from the very Debian source versions of the -dev packages the
+# Linux build links, fetched as "apt-get source pkg=version"; the key also holds the Debian
+# versions of the tools that build them (emscripten with its clang, lld and binaryen, CMake,
+# the tclsh that makes SQLite's amalgamation).
+mapfile -t source_versions < <(quorbel_source_versions)
+tool_packages=(emscripten clang-14 lld-14 binaryen cmake tcl8.6)
 cache_root="${QUORBEL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorbel/web-libs}"
 key=$(
   {
-    apt-cache showsrc libsdl2 libsdl2-ttf libsdl2-mixer freetype sqlite3 googletest |
-      grep -E '^(Package|Version):' | sort -u
+    printf '%s\n' "${source_versions[@]}"
+    dpkg-query -W -f='${Package}=${Version}\n' "${tool_packages[@]}"
     emcc --version | head -n 1
-    sha256sum tools/web/build-libs.sh | cut -d' ' -f1
+    sha256sum tools/web/build-libs.sh tools/debian-sources.sh | cut -d' ' -f1
   } | sha256sum | cut -c1-16
 )
 prefix="$cache_root/$key"
@@ -64,7 +56,7 @@ else
   echo "web.sh: building the libraries into $prefix (SDL2's configuration takes minutes)"
   start=$(date +%s)
   rm -rf "$prefix" "$prefix.work"
-  bash tools/web/build-libs.sh "$prefix" "$prefix.work"
+  bash tools/web/build-libs.sh "$prefix" "$prefix.work" "${source_versions[@]}"
   rm -rf "$prefix.work"
   touch "$prefix/.complete"
   echo "web.sh: libraries built in $(($(date +%s) - start)) s"

@@ -11,44 +11,24 @@
 #   ${QUORBEL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorbel/windows-libs}/<key>/
 # where <key> is a hash of the Debian versions of the library sources and of the tools that
 # build them (MinGW-w64 compilers, headers and run-time, binutils, CMake, Tcl), the build
-# script and the toolchain file: a change of any of them builds a fresh set beside the old one.
+# scripts and the toolchain file: a change of any of them builds a fresh set beside the old one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 # --- packages ---------------------------------------------------------------------------
 bash tools/setup-deps.sh windows
 
 # --- deb-src ----------------------------------------------------------------------------
-# apt-get source needs the source indexes of the archive the binaries come from: the Debian
-# entries of the deb822 .sources files and of a one-line sources.list, copied as deb-src.
-if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
-  echo "windows.sh: adding deb-src entries (/etc/apt/sources.list.d/quorbel-deb-src.*)"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && [ "$(basename "$f")" != quorbel-deb-src.sources ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:[ \t]*deb[ \t]*(\n|$)/ && /URIs:[^\n]*debian/ {
-           sub(/Types:[ \t]*deb/, "Types: deb-src"); print }' "$f"
-  done | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorbel-deb-src.sources >/dev/null
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list |
-      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorbel-deb-src.list >/dev/null
-  fi
-  "${sudo_cmd[@]}" apt-get update -q
-fi
+# shellcheck source=debian-sources.sh
+. tools/debian-sources.sh
+quorbel_add_deb_src windows.sh
 
 # --- libraries --------------------------------------------------------------------------
 # The libraries are built from the very Debian source versions of the -dev packages the
-# Linux build links (dpkg-query's source:Version), fetched as "apt-get source pkg=version".
-source_versions=()
-for pair in libsdl2:libsdl2-dev freetype:libfreetype-dev libsdl2-ttf:libsdl2-ttf-dev \
-            libsdl2-mixer:libsdl2-mixer-dev sqlite3:libsqlite3-dev googletest:libgtest-dev; do
-  version=$(dpkg-query -W -f='${source:Version}' "${pair#*:}")
-  source_versions+=("${pair%%:*}=$version")
-done
+# Linux build links, fetched as "apt-get source pkg=version".
+mapfile -t source_versions < <(quorbel_source_versions)
 # Everything else that goes into them: the MinGW-w64 compilers, headers and run-time
 # libraries, binutils, CMake and the tclsh that makes SQLite's amalgamation, each by its
 # Debian version.
@@ -61,7 +41,8 @@ key=$(
     printf '%s\n' "${source_versions[@]}"
     dpkg-query -W -f='${Package}=${Version}\n' "${tool_packages[@]}"
     x86_64-w64-mingw32-gcc-posix -dumpfullversion
-    sha256sum tools/windows/build-libs.sh cmake/mingw-w64-x86_64.cmake | cut -d' ' -f1
+    sha256sum tools/windows/build-libs.sh tools/debian-sources.sh cmake/mingw-w64-x86_64.cmake |
+      cut -d' ' -f1
   } | sha256sum | cut -c1-16
 )
 prefix="$cache_root/$key"

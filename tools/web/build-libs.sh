@@ -5,51 +5,31 @@
 # decoder, for the compressed music), SQLite and, for the tests, GoogleTest. All static
 # wasm archives; nothing is taken from emscripten's "ports", which download from the net.
 #
-#   build-libs.sh PREFIX WORKDIR
+#   build-libs.sh PREFIX WORKDIR SOURCE=VERSION...
 #
-# Installs into PREFIX (lib/, include/, lib/cmake/); WORKDIR holds the downloaded sources and
-# the build trees and may be deleted afterwards. Needs the deb-src entry and the packages
-# tools/web.sh installs. The versions are those Debian 12 ships to the Linux build; a source
-# package of another upstream version stops the build.
+# Each SOURCE=VERSION names a Debian source package of tools/debian-sources.sh by its exact
+# Debian version, fetched with "apt-get source SOURCE=VERSION"; tools/web.sh passes the
+# versions of the -dev packages the Linux build uses. Installs into PREFIX (lib/, include/,
+# lib/cmake/); WORKDIR holds the downloaded sources and the build trees and may be deleted
+# afterwards. Needs the deb-src entry and the packages tools/web.sh installs. A source package
+# of another upstream version than tools/debian-sources.sh expects stops the build.
 set -euo pipefail
 
 prefix=$1
 work=$2
+shift 2
 jobs=$(nproc)
 # emcc's JavaScript tools need Debian's node modules (acorn) when the node on the path is
 # not Debian's own.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-sources=(
-  "libsdl2 2.26.5"
-  "freetype 2.12.1"
-  "libsdl2-ttf 2.20.1"
-  "libsdl2-mixer 2.6.2"
-  "sqlite3 3.40.1"
-  "googletest 1.12.1"
-)
+# shellcheck source=../debian-sources.sh
+. "$(dirname "$0")/../debian-sources.sh"
+quorbel_pin_sources "$@"
 
 mkdir -p "$prefix" "$work"
 prefix="$(cd "$prefix" && pwd)"
 work="$(cd "$work" && pwd)"
-
-fetch() { # package upstream-version -> prints the unpacked source folder
-  local pkg=$1 upstream=$2 dir
-  mkdir -p "$work/src/$pkg"
-  dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  if [ -z "$dir" ]; then
-    (cd "$work/src/$pkg" && apt-get source -q --only-source "$pkg" >&2)
-    dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  fi
-  case "$(basename "$dir")" in
-    *-"$upstream"*) ;;
-    *)
-      echo "build-libs: $pkg source is $(basename "$dir"), expected upstream $upstream" >&2
-      exit 1
-      ;;
-  esac
-  echo "$dir"
-}
 
 cmake_build() { # name source-dir cmake-options...
   local name=$1 src=$2 start
@@ -73,28 +53,29 @@ cmake_build() { # name source-dir cmake-options...
   echo "   $name: $(($(date +%s) - start)) s" >&2
 }
 
-for entry in "${sources[@]}"; do
-  read -r pkg upstream <<<"$entry"
-  fetch "$pkg" "$upstream" >/dev/null
+for entry in "${quorbel_library_sources[@]}"; do
+  read -r pkg _ _ <<<"$entry"
+  quorbel_fetch_source "$work" "$pkg" >/dev/null
 done
 
 # SDL2 without threads (the page has one) and without SDL2main (the browser calls main). Its
 # configuration links a program for each of its checks, one after the other, for minutes:
 # it runs beside the libraries that do not need it (freetype, SQLite, GoogleTest).
-cmake_build sdl2 "$(fetch libsdl2 2.26.5)" \
+cmake_build sdl2 "$(quorbel_fetch_source "$work" libsdl2)" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
   -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF &
 sdl_job=$!
 # A failure on this side ends the script; SDL2's job goes with it.
 trap 'kill "$sdl_job" 2>/dev/null || true' EXIT
 
-cmake_build freetype "$(fetch freetype 2.12.1)" \
+cmake_build freetype "$(quorbel_fetch_source "$work" freetype)" \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON
 
 # The Vorbis decoder compiled into SDL2_mixer, whose header the page's start uses to unpack
 # the sounds (the package carries them as Ogg Vorbis; the game reads WAV files).
-install -D -m 644 "$(fetch libsdl2-mixer 2.6.2)/src/codecs/stb_vorbis/stb_vorbis.h" \
+mixer_src="$(quorbel_fetch_source "$work" libsdl2-mixer)"
+install -D -m 644 "$mixer_src/src/codecs/stb_vorbis/stb_vorbis.h" \
   "$prefix/include/stb_vorbis/stb_vorbis.h"
 
 # SQLite's source package has no amalgamation: make sqlite3.c with the host's tools (tclsh),
@@ -103,7 +84,7 @@ install -D -m 644 "$(fetch libsdl2-mixer 2.6.2)/src/codecs/stb_vorbis/stb_vorbis
 # nothing to share, and the game saves it to IndexedDB itself after every write (emscripten
 # would make each fsync a wait for IndexedDB, deep inside SQLite where the game's loop cannot
 # pause).
-sqlite_src="$(fetch sqlite3 3.40.1)"
+sqlite_src="$(quorbel_fetch_source "$work" sqlite3)"
 echo "== sqlite3" >&2
 mkdir -p "$work/build/sqlite3-host"
 (
@@ -123,7 +104,7 @@ install -D -m 644 "$work/build/sqlite3-host/sqlite3.h" "$prefix/include/sqlite3.
 install -D -m 644 "$sqlite_src/src/sqlite3ext.h" "$prefix/include/sqlite3ext.h"
 
 # GoogleTest for the unit suite run under node (no threads in this build).
-cmake_build googletest "$(fetch googletest 1.12.1)" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+cmake_build googletest "$(quorbel_fetch_source "$work" googletest)" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
   -Dgtest_disable_pthreads=ON
 
 if ! wait "$sdl_job"; then
@@ -132,12 +113,12 @@ if ! wait "$sdl_job"; then
 fi
 trap - EXIT
 
-cmake_build sdl2-ttf "$(fetch libsdl2-ttf 2.20.1)" \
+cmake_build sdl2-ttf "$(quorbel_fetch_source "$work" libsdl2-ttf)" \
   -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
 
 # WAV, and Ogg Vorbis through the bundled stb_vorbis (no libogg, no libvorbis): the web
 # edition ships its sounds compressed.
-cmake_build sdl2-mixer "$(fetch libsdl2-mixer 2.6.2)" \
+cmake_build sdl2-mixer "$(quorbel_fetch_source "$work" libsdl2-mixer)" \
   -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_INSTALL=ON \
   -DSDL2MIXER_DEPS_SHARED=OFF \
   -DSDL2MIXER_WAVE=ON -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF \

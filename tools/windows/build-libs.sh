@@ -6,66 +6,29 @@
 #
 #   build-libs.sh PREFIX WORKDIR SOURCE=VERSION...
 #
-# Each SOURCE=VERSION names a Debian source package below by its exact Debian version (e.g.
+# Each SOURCE=VERSION names a Debian source package of tools/debian-sources.sh by its exact
+# Debian version (e.g.
 # libsdl2=2.26.5+dfsg-1), fetched with "apt-get source SOURCE=VERSION"; tools/windows.sh passes
 # the versions of the -dev packages the Linux build uses.
 # Installs into PREFIX (lib/, include/, lib/cmake/, lib/pkgconfig/); WORKDIR holds the
 # downloaded sources and the build trees and may be deleted afterwards. Needs the deb-src
-# entry and the packages tools/windows.sh installs. The versions below are the ones Debian 12
-# ships to the Linux build; a source package of another upstream version stops the build.
+# entry and the packages tools/windows.sh installs. A source package of another upstream
+# version than tools/debian-sources.sh expects stops the build.
 set -euo pipefail
 
 prefix=$1
 work=$2
 shift 2
-declare -A debian_version
-for pinned in "$@"; do
-  debian_version[${pinned%%=*}]=${pinned#*=}
-done
 here="$(cd "$(dirname "$0")" && pwd)"
 toolchain="$here/../../cmake/mingw-w64-x86_64.cmake"
 jobs=$(nproc)
-
-# Debian source package and the upstream version it must carry.
-sources=(
-  "libsdl2 2.26.5"
-  "freetype 2.12.1"
-  "libsdl2-ttf 2.20.1"
-  "libsdl2-mixer 2.6.2"
-  "sqlite3 3.40.1"
-  "googletest 1.12.1"
-)
+# shellcheck source=../debian-sources.sh
+. "$here/../debian-sources.sh"
+quorbel_pin_sources "$@"
 
 mkdir -p "$prefix" "$work"
 prefix="$(cd "$prefix" && pwd)"
 work="$(cd "$work" && pwd)"
-
-fetch() { # package upstream-version -> prints the unpacked source folder
-  local pkg=$1 upstream=$2 dir version
-  version=${debian_version[$pkg]:-}
-  if [ -z "$version" ]; then
-    echo "build-libs: no Debian version given for $pkg (pass $pkg=VERSION)" >&2
-    exit 1
-  fi
-  mkdir -p "$work/src/$pkg"
-  dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  if [ -z "$dir" ]; then
-    if ! (cd "$work/src/$pkg" && apt-get source -q --only-source "$pkg=$version" >&2); then
-      echo "build-libs: apt-get source $pkg=$version failed; the archive may have moved on" \
-        "(apt-get upgrade brings the -dev packages to the version it serves)" >&2
-      exit 1
-    fi
-    dir=$(find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  fi
-  case "$(basename "$dir")" in
-    *-"$upstream"*) ;;
-    *)
-      echo "build-libs: $pkg source is $(basename "$dir"), expected upstream $upstream" >&2
-      exit 1
-      ;;
-  esac
-  echo "$dir"
-}
 
 cmake_build() { # name source-dir cmake-options...
   local name=$1 src=$2
@@ -82,25 +45,25 @@ cmake_build() { # name source-dir cmake-options...
   cmake --install "$work/build/$name" >>"$work/build-$name.log"
 }
 
-for entry in "${sources[@]}"; do
-  read -r pkg upstream <<<"$entry"
-  fetch "$pkg" "$upstream" >/dev/null
+for entry in "${quorbel_library_sources[@]}"; do
+  read -r pkg _ _ <<<"$entry"
+  quorbel_fetch_source "$work" "$pkg" >/dev/null
 done
 
 # SDL2 with its SDL2main library; the static archive only.
-cmake_build sdl2 "$(fetch libsdl2 2.26.5)" \
+cmake_build sdl2 "$(quorbel_fetch_source "$work" libsdl2)" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF
 
 # freetype on its own: the game's font needs none of its optional companions.
-cmake_build freetype "$(fetch freetype 2.12.1)" \
+cmake_build freetype "$(quorbel_fetch_source "$work" freetype)" \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON
 
 # Debian's SDL2_ttf and SDL2_mixer tarballs carry no bundled externals: vendoring stays off.
-cmake_build sdl2-ttf "$(fetch libsdl2-ttf 2.20.1)" \
+cmake_build sdl2-ttf "$(quorbel_fetch_source "$work" libsdl2-ttf)" \
   -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
 
-cmake_build sdl2-mixer "$(fetch libsdl2-mixer 2.6.2)" \
+cmake_build sdl2-mixer "$(quorbel_fetch_source "$work" libsdl2-mixer)" \
   -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_INSTALL=ON \
   -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
   -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OGG=OFF -DSDL2MIXER_OPUS=OFF \
@@ -108,7 +71,7 @@ cmake_build sdl2-mixer "$(fetch libsdl2-mixer 2.6.2)" \
 
 # SQLite's source package has no amalgamation: generate sqlite3.c with the host's tools
 # (tclsh), then cross-compile that one file.
-sqlite_src="$(fetch sqlite3 3.40.1)"
+sqlite_src="$(quorbel_fetch_source "$work" sqlite3)"
 echo "== sqlite3" >&2
 mkdir -p "$work/build/sqlite3-host"
 (
@@ -127,7 +90,7 @@ install -D -m 644 "$work/build/sqlite3-host/sqlite3.h" "$prefix/include/sqlite3.
 install -D -m 644 "$sqlite_src/src/sqlite3ext.h" "$prefix/include/sqlite3ext.h"
 
 # GoogleTest for the cross-built test suite.
-cmake_build googletest "$(fetch googletest 1.12.1)" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+cmake_build googletest "$(quorbel_fetch_source "$work" googletest)" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 
 # The licence texts of what the game ships, for the Windows folder.
 mkdir -p "$prefix/share/licenses"
