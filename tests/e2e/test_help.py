@@ -43,6 +43,18 @@ def lowest_apple_row(run, shot):
     return lowest
 
 
+def apple_outline_spread(run):
+    """How far the lowest opaque row of the apple's animation frames varies: an apple that
+    stands still can seem to move by this much between two shots."""
+    sheet = Image.load(run.asset("ImgData/apple5.bmp"))
+    lowest = {}
+    for x, y, r, g, b in sheet.pixels():
+        if (r, g, b) != MAGENTA:
+            frame = (y // 64, x // 64)
+            lowest[frame] = max(lowest.get(frame, -1), y % 64)
+    return max(lowest.values()) - min(lowest.values())
+
+
 def body(run):
     d = run.display(800, 600)
     panel_size = read_bmp_size(run.asset("ImgData/highscore.bmp"))
@@ -87,7 +99,9 @@ def body(run):
     before, after = lowest_apple_row(run, moving), lowest_apple_row(run, thawed)
     d.screenshot("play-after-help")
     run.log("lowest apple row: %d before F1, %d after" % (before, after))
-    check(0 <= after - before <= 15,
+    # The frame an apple shows changes as it animates, and with it its lowest row.
+    spread = apple_outline_spread(run)
+    check(-spread <= after - before <= 15 + spread,
           "the apples moved from row %d to %d while the help page showed" % (before, after))
     time.sleep(2.0)
     later = lowest_apple_row(run, d.screenshot("play-later"))
