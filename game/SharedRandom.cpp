@@ -1,4 +1,4 @@
-// Reseeding the shared random generator.
+// Reseeding the shared random generator from the calendar clock.
 #include "game/SharedRandom.h"
 
 #include <cstdlib>
@@ -6,9 +6,24 @@
 
 namespace SharedRandom
 {
-std::uint32_t Now()
+namespace
+{
+Clock g_clock = RealClock;
+} // namespace
+
+std::uint32_t RealClock()
 {
     return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+void SetClock(Clock clock)
+{
+    g_clock = clock != nullptr ? clock : RealClock;
+}
+
+std::uint32_t Now()
+{
+    return g_clock();
 }
 
 void Reseed(std::uint32_t factor)

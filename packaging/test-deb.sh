@@ -148,7 +148,8 @@ done
 start_display() { # sets display to the one Xvfb picked (no $(...): Xvfb would hold it open)
     local fifo=$work/displayfd.$1 number
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # -r: no auto-repeat, so a key release delayed by load is not read as a held key.
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -r 3>"$fifo" >/dev/null 2>&1 &
     pids+=($!)
     read -r number <"$fifo"
     display=:$number

@@ -8,6 +8,7 @@
 #include "media/CSprite.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -111,6 +112,28 @@ TEST_F(ApplesTest, RangesOtherThan10Or20Or99BecomeTen)
             ASSERT_LE(apple.m_result, 20) << apple.m_problem;
         }
     }
+}
+
+// The problems follow the generator's seed and the calendar clock it is reseeded from, and
+// nothing else: the same seed at the same clock repeats them, another clock changes them.
+TEST_F(ApplesTest, TheSeedAndTheCalendarClockDecideTheProblems)
+{
+    const auto problems = [this](std::uint32_t calendar)
+    {
+        s_calendarSeconds = calendar;
+        std::srand(4242u);
+        std::string drawn;
+        for (int n = 0; n < 20; ++n)
+        {
+            CApple apple(99, m_game.m_appleSprite, 0.0f, 0.0f, n % 2 == 0);
+            SDL_FreeSurface(apple.m_textSurface);
+            drawn += apple.m_problem + ";";
+        }
+        return drawn;
+    };
+    const std::string first = problems(kCalendarStart);
+    EXPECT_EQ(problems(kCalendarStart), first);
+    EXPECT_NE(problems(kCalendarStart + 1), first);
 }
 
 TEST_F(ApplesTest, NewAppleIsActiveWithItsTextCentredOnTheFrame)

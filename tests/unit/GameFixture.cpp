@@ -3,6 +3,7 @@
 
 #include "app/CFramework.h"
 #include "game/CWitch.h"
+#include "game/SharedRandom.h"
 #include "media/CMySound.h"
 #include "media/CSprite.h"
 #include "media/CTimer.h"
@@ -58,9 +59,13 @@ TempDir::~TempDir()
     }
 }
 
+std::uint32_t GameFixture::s_calendarSeconds = GameFixture::kCalendarStart;
+
 void GameFixture::SetUp()
 {
     StartHeadlessFramework();
+    s_calendarSeconds = kCalendarStart;
+    SharedRandom::SetClock(CalendarSeconds);
     CWitch::s_blinkDelay = CWitch::kDefaultBlinkDelay;
     CWitch::s_walkUp = false;
     m_game.Init();
@@ -90,6 +95,7 @@ void GameFixture::TearDown()
     sound->m_boing = sound->m_success = sound->m_fail = nullptr;
     SDL_StartTextInput();
     SDL_ShowCursor(SDL_ENABLE);
+    SharedRandom::SetClock(SharedRandom::RealClock);
 }
 
 void GameFixture::SetElapsed(float seconds)

@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ protected:
     // Takes a second reference on a surface (its refcount goes up by one): after the game
     // has released its own reference the test sees refcount 1, and frees the surface itself.
     static SDL_Surface* HoldSurface(SDL_Surface* surface);
+
+    // The calendar clock the game reseeds its generator from during a test: the same
+    // fixed time at the start of every test, moved on only by the test itself, so that a
+    // test's own seed decides every draw.
+    static constexpr std::uint32_t kCalendarStart = 1700000000u;
+    static std::uint32_t s_calendarSeconds;
+    static std::uint32_t CalendarSeconds() { return s_calendarSeconds; }
 
     TempDir m_dbDir;
     std::string m_dbPath;

@@ -3,9 +3,10 @@
 // UTF-8 and invalid bytes, mouse motion and releases anywhere) and a random frame time
 // from a controlled tick count (no time, long stalls, a clock going backwards, the wrap).
 // After every frame the game's invariants are checked; at the end no SDL allocation may
-// be left behind. QUORBEL_RANDOM_SEED repeats a run's events and frame times (the game's
-// own generator reseeds itself from the clock, so apple problems and places still vary);
-// QUORBEL_RANDOM_FRAMES sets the number of frames of each of the four runs.
+// be left behind. Each run ends with one whole unanswered game, played until both horses
+// have fallen. QUORBEL_RANDOM_SEED repeats a run exactly: its events, its frame times and
+// the calendar clock the game reseeds its own generator from, which moves on with the
+// simulated time; QUORBEL_RANDOM_FRAMES sets the number of frames of each of the four runs.
 #include "GameFixture.h"
 
 #include "app/CFramework.h"
@@ -75,15 +76,15 @@ protected:
         }
         if (kind < 40)
         {
-            g_ticks += 1 + Pick(40); // ordinary frames
+            Advance(1 + Pick(40)); // ordinary frames
         }
         else if (kind < 90)
         {
-            g_ticks += 200 + Pick(1300); // slow frames: apples reach the horses soon
+            Advance(200 + Pick(1300)); // slow frames: apples reach the horses soon
         }
         else if (kind < 91)
         {
-            g_ticks += 5000 + Pick(30000); // very long stalls: apples skip the horses
+            Advance(5000 + Pick(30000)); // very long stalls: apples skip the horses
         }
         else if (kind < 97)
         {
@@ -205,6 +206,16 @@ protected:
 
     int Pick(unsigned long bound) { return static_cast<int>(m_random() % bound); }
 
+    // Moves the tick count and, by whole seconds of the simulated time, the calendar clock
+    // on. The tick count's jumps backwards and to the wrap leave the calendar where it is.
+    void Advance(Uint32 milliseconds)
+    {
+        g_ticks += milliseconds;
+        m_calendarMilliseconds += milliseconds;
+        s_calendarSeconds += static_cast<std::uint32_t>(m_calendarMilliseconds / 1000);
+        m_calendarMilliseconds %= 1000;
+    }
+
     // Every invariant of the game record that must hold between two frames; empty when all do.
     std::string BrokenInvariant() const
     {
@@ -295,6 +306,7 @@ protected:
     }
 
     std::mt19937_64 m_random;
+    unsigned long m_calendarMilliseconds = 0;
     SDL_Scancode m_lastKey = SDL_SCANCODE_SPACE;
     Uint32 (*m_savedTickSource)() = nullptr;
 };
@@ -311,6 +323,7 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
     RecordProperty("seed", std::to_string(seed));
     m_random.seed(seed);
     std::srand(static_cast<unsigned>(seed));
+    s_calendarSeconds = kCalendarStart + static_cast<std::uint32_t>(seed % 1000000u);
 
     // A first stretch fills SDL's and SDL_ttf's internal free lists before the count.
     const unsigned long warmUp = frames / 50;
@@ -319,18 +332,12 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
     int playingFrames = 0;
     int escapes = 0;
     std::size_t mostApples = 0;
-    GameState previous = m_game.m_state;
     std::size_t mostEffects = 0;
-    for (unsigned long frame = 0; frame < frames; ++frame)
+    GameState previous = m_game.m_state;
+    // Runs one frame with whatever was queued and checks everything that must hold after it.
+    const auto runFrame = [&](unsigned long frame, bool escape)
     {
-        if (frame == warmUp)
-        {
-            allocationsBefore = QuiescentAllocations();
-            previous = m_game.m_state;
-        }
-        AdvanceClock();
         const bool storedBefore = m_game.m_scoreStored;
-        const bool escape = PushRandomEvent();
         m_game.RunFrame();
 
         // Escape is the only event here that ends the loop; it is let run on.
@@ -351,18 +358,75 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
         mostApples = std::max(mostApples, m_game.m_apples.size());
         mostEffects = std::max(mostEffects, m_game.m_effects.size());
         previous = m_game.m_state;
+    };
+
+    for (unsigned long frame = 0; frame < frames; ++frame)
+    {
+        if (frame == warmUp)
+        {
+            allocationsBefore = QuiescentAllocations();
+            previous = m_game.m_state;
+        }
+        AdvanceClock();
+        const bool escape = PushRandomEvent();
+        runFrame(frame, escape);
+        if (HasFatalFailure())
+        {
+            return;
+        }
+    }
+
+    // Then one whole game with no answer at all, in frames of a tenth of a second: the
+    // apples that reach the horses must fell both, end the game and store it. Keys lead
+    // there as a player would go: the help closed, Return on the game-over screen for a new
+    // game, F5 on the start page. An hour of simulated play is far more than any game lasts.
+    const int gamesBefore = gamesOver;
+    const unsigned long lastFrame = frames + 36000;
+    bool started = false;
+    unsigned long frame = frames;
+    for (; frame < lastFrame && !(started && m_game.m_state == GS_GAMEOVER); ++frame)
+    {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (m_game.m_helpVisible)
+        {
+            PushKey(SDL_SCANCODE_F1, false);
+        }
+        else if (m_game.m_state == GS_GAMEOVER)
+        {
+            PushKey(SDL_SCANCODE_RETURN, false);
+        }
+        else if (m_game.m_state == GS_START)
+        {
+            PushKey(SDL_SCANCODE_F5, false);
+        }
+        else
+        {
+            started = true;
+        }
+        Advance(100);
+        runFrame(frame, false);
+        if (HasFatalFailure())
+        {
+            return;
+        }
+    }
+    const unsigned long unansweredFrames = frame - frames;
+    ASSERT_EQ(m_game.m_state, GS_GAMEOVER)
+        << "an unanswered game did not end in " << unansweredFrames << " frames, seed " << seed;
+    ASSERT_EQ(gamesOver, gamesBefore + 1) << "seed " << seed;
+    for (const CHorse& horse : m_game.m_horses)
+    {
+        EXPECT_FALSE(horse.m_alive) << "seed " << seed;
     }
     const long allocationsAfter = QuiescentAllocations();
 
-    std::cout << "[ figures  ] " << frames << " frames, " << playingFrames << " playing, "
-              << gamesOver << " games over, " << escapes << " escapes, at most " << mostApples
-              << " apples and " << mostEffects << " effects, SDL allocations " << allocationsBefore
-              << " -> " << allocationsAfter << "\n";
-    // The run must really have played: games ended by the horses. Runs of 5,000 frames
-    // have ended between 4 and 11 games (the game's own generator follows the clock, so
-    // even a repeated seed varies); two is well inside that.
-    EXPECT_GE(gamesOver, static_cast<int>(frames / 2500)) << "seed " << seed;
-    EXPECT_GE(playingFrames, static_cast<int>(frames / 5)) << "seed " << seed;
+    std::cout << "[ figures  ] " << frames << " random frames, " << playingFrames
+              << " playing in all, " << gamesOver << " games over, " << escapes
+              << " escapes, at most " << mostApples << " apples and " << mostEffects
+              << " effects; the unanswered game took " << unansweredFrames
+              << " frames; SDL allocations " << allocationsBefore << " -> " << allocationsAfter
+              << "\n";
     // Every game stored its score once; the table holds one row per game over.
     EXPECT_EQ(StoredRows().size(), static_cast<std::size_t>(gamesOver)) << "seed " << seed;
     // Thousands of apples, texts and panels were made and dropped; in the same quiet state

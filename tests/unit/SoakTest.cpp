@@ -3,6 +3,8 @@
 // checking that the apple and effect lists stay bounded and that the heap in use at the
 // end is no larger than after the first simulated minute. QUORBEL_SOAK_MINUTES sets the
 // simulated time (10 minutes by default; tools/test.sh runs 120 with QUORBEL_LONG_TESTS=1).
+// QUORBEL_RANDOM_SEED repeats a run: it seeds the game's generator, and the calendar clock
+// the game reseeds from moves on with the simulated time.
 #include "GameFixture.h"
 
 #include "game/CWitch.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <random>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,6 +131,14 @@ TEST_F(SoakTest, LongPlayAtTheShortestIntervalKeepsMemoryAndListsBounded)
     ASSERT_GE(minutes, 2);
     const long framesPerMinute = 60000 / kFrameMs;
     const long frames = minutes * framesPerMinute;
+    const char* seedText = std::getenv("QUORBEL_RANDOM_SEED");
+    const unsigned long seed = seedText != nullptr && *seedText != '\0'
+                                   ? std::strtoul(seedText, nullptr, 10)
+                                   : std::random_device{}();
+    std::cout << "[ seed     ] QUORBEL_RANDOM_SEED=" << seed << "\n";
+    RecordProperty("seed", std::to_string(seed));
+    std::srand(static_cast<unsigned>(seed));
+    s_calendarSeconds = kCalendarStart + static_cast<std::uint32_t>(seed % 1000000u);
 
     m_game.StartPlaying();
     m_game.m_spawnInterval = kShortestInterval;
@@ -146,6 +157,10 @@ TEST_F(SoakTest, LongPlayAtTheShortestIntervalKeepsMemoryAndListsBounded)
     for (long frame = 1; frame <= frames; ++frame)
     {
         g_ticks += kFrameMs;
+        if (frame % (1000 / kFrameMs) == 0)
+        {
+            ++s_calendarSeconds;
+        }
         if (frame % 20 == 0 &&
             SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0)
         {
