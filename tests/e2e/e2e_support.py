@@ -411,12 +411,16 @@ class Display:
         return best
 
     def wait_screen(self, kind, timeout, game=None):
+        """Waits for the screen of that kind, or of one of a tuple of kinds (a fast game can
+        pass from play to game over between two looks)."""
+        kinds = kind if isinstance(kind, tuple) else (kind,)
+
         def shows():
             if game is not None:
                 check(game.running(), "the game ended (exit %s)" % game.proc.returncode)
             shot = self.screenshot(None)
-            return shot if self.screen_kind(shot) == kind else None
-        return wait_until(shows, timeout, "the %s screen" % kind, interval=0.1)
+            return shot if self.screen_kind(shot) in kinds else None
+        return wait_until(shows, timeout, "the %s screen" % " or ".join(kinds), interval=0.1)
 
 
 def send_wm_delete(display_name, window):
@@ -584,7 +588,10 @@ class Run:
         return cwd
 
     def query(self, sql, database=None):
-        out = run_tool(["sqlite3", "-readonly", "-separator", "|", database or self.database, sql])
+        # A game writing at the same moment holds a lock for a few milliseconds: wait for
+        # it (up to 10 s) instead of failing on "database is locked".
+        out = run_tool(["sqlite3", "-readonly", "-cmd", ".timeout 10000", "-separator", "|",
+                        database or self.database, sql])
         return [line.split("|") for line in out.stdout.decode().splitlines() if line]
 
     def finish(self, ok):

@@ -71,7 +71,7 @@ def body(run):
     check(bands[0] > 20 and bands[1] == 0 and bands[2] == 0,
           "the panel's rows hold %s bright pixels, expected text in the first only" % bands)
     d.key("F5")
-    d.wait_screen("play", 10, game)
+    d.wait_screen(("play", "gameover"), 10, game)  # a fast game may be over at the first look
     d.wait_screen("gameover", 90, game)
     d.screenshot("no-score-folder-game-over")
     d.key("F2")

@@ -83,25 +83,34 @@ def body(run):
     d.wait_screen("play", 10, game)
     wait_until(lambda: lowest_apple_row(run, d.screenshot(None)) > 40, 15,
                "an apple well inside the screen")
-    # F1 right after a shot; the shot is measured afterwards.
+    # F1 right after a shot; the shot is measured afterwards. The apples may fall on from
+    # the start of that shot until the help page shows, and again from the second F1 until
+    # the shot after it: those spans are timed, however long a busy machine makes them.
+    started_moving = time.monotonic()
     moving = d.screenshot(None)
     d.key("F1")
     strip = (HELP_PAGE[0], 200, 600, 1)  # a row of the help page above the witch
     frozen1 = d.wait_change(moving, strip, 10, "the help page during play", game)
+    unfrozen = time.monotonic() - started_moving
     d.screenshot("play-help-1")
     time.sleep(2.0)  # 40 pixels of falling, and more than a spawn interval at times
     frozen2 = d.screenshot("play-help-2")
     for rect in APPLE_AREAS:
         check(frozen2.count_different(frozen1, rect) == 0,
               "the apple area %s changed under the help overlay" % (rect,))
+    released = time.monotonic()
     d.key("F1")
     thawed = d.wait_change(frozen2, strip, 10, "the help page to close", game)
+    unfrozen += time.monotonic() - released
     before, after = lowest_apple_row(run, moving), lowest_apple_row(run, thawed)
     d.screenshot("play-after-help")
-    run.log("lowest apple row: %d before F1, %d after" % (before, after))
-    # The frame an apple shows changes as it animates, and with it its lowest row.
+    # Apples sink 20 pixels a second; the frame an apple shows changes as it animates, and
+    # with it its lowest row. Two seconds under the help page would add 40 rows.
     spread = apple_outline_spread(run)
-    check(-spread <= after - before <= 15 + spread,
+    allowed = int(20 * unfrozen) + 1 + spread
+    run.log("lowest apple row: %d before F1, %d after; %.2f s unfrozen allow %d rows"
+            % (before, after, unfrozen, allowed))
+    check(-spread <= after - before <= allowed,
           "the apples moved from row %d to %d while the help page showed" % (before, after))
     time.sleep(2.0)
     later = lowest_apple_row(run, d.screenshot("play-later"))

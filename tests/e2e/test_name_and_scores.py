@@ -73,7 +73,7 @@ def body(run):
 
     # A whole game without answers: the apples fell the horses.
     d.key("F5")
-    d.wait_screen("play", 10, game)
+    d.wait_screen(("play", "gameover"), 10, game)  # a fast game may be over at the first look
     d.screenshot("first-game")
     over = d.wait_screen("gameover", GAME_TIMEOUT, game)
     d.screenshot("first-game-over")
@@ -96,7 +96,9 @@ def body(run):
 
     # Return: a new game under the same name.
     d.key("Return")
-    d.wait_screen("play", 10, game)
+    # Played: seen on the play screen, or (a fast game) already stored.
+    wait_until(lambda: len(rows(run)) == 2 or d.screen_kind(d.screenshot(None)) == "play",
+               10, "the second game")
     d.wait_screen("gameover", GAME_TIMEOUT, game)
     d.screenshot("second-game-over")
     stored = rows(run)
