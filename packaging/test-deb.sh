@@ -156,13 +156,47 @@ start_display() { # sets display to the one Xvfb picked (no $(...): Xvfb would h
     DISPLAY=$display evilwm >/dev/null 2>&1 &
     pids+=($!)
 }
+# Gives the game's window on display the input focus and waits until it has it, so that
+# keys typed with XTEST reach the game; fails when it never gets it. Returns 1 when there is
+# no game window (any more).
+focus_game() { # display
+    local display=$1 windows window focus deadline
+    deadline=$(($(date +%s) + 60))
+    while :; do
+        windows=$(DISPLAY=$display xdotool search --name '^Quorbel$' 2>/dev/null || true)
+        [ -n "$windows" ] || return 1
+        focus=$(DISPLAY=$display xdotool getwindowfocus 2>/dev/null || true)
+        if [ -n "$focus" ] && grep -qx "$focus" <<<"$windows"; then return 0; fi
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the game's window on $display never got the focus"
+        window=$(head -n1 <<<"$windows")
+        DISPLAY=$display timeout 5 xdotool windowactivate --sync "$window" windowfocus --sync "$window" >/dev/null 2>&1 || true
+        sleep 0.2
+    done
+}
 key_to_game() { # display key...
-    local display=$1 window
+    local display=$1
     shift
-    window=$(DISPLAY=$display timeout 30 xdotool search --sync --name '^Quorbel$' | head -n1)
-    [ -n "$window" ] || fail "no Quorbel window on $display"
-    DISPLAY=$display xdotool windowactivate --sync "$window" windowfocus --sync "$window" >/dev/null 2>&1 || true
+    DISPLAY=$display timeout 30 xdotool search --sync --name '^Quorbel$' >/dev/null ||
+        fail "no Quorbel window on $display"
+    focus_game "$display" || fail "the Quorbel window on $display went away"
     DISPLAY=$display xdotool key --delay 150 "$@"
+}
+# Presses Escape in the game on display until its process (pid, a child of this shell) has
+# ended: a key the game missed while a busy machine delayed it is sent again. Fails after a
+# minute.
+escape_until_ended() { # display pid
+    local deadline
+    deadline=$(($(date +%s) + 60))
+    while kill -0 "$2" 2>/dev/null; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the game on $1 did not end within 60 s of Escape"
+        if focus_game "$1"; then
+            DISPLAY=$1 xdotool key Escape >/dev/null 2>&1 || true
+        fi
+        for _ in $(seq 10); do
+            kill -0 "$2" 2>/dev/null || break
+            sleep 0.3
+        done
+    done
 }
 rows_named() {
     sqlite3 -readonly "$db" "select count(*) from scores where name = '$1';" 2>/dev/null || echo 0
@@ -171,7 +205,7 @@ rows_named() {
 # assignments; types the name and presses F5 when one is given. Sets game_pid; the game's
 # error stream goes to $work/err.<user>.
 start_game() { # user display name [environment...]
-    local user=$1 display=$2 name=$3 window
+    local user=$1 display=$2 name=$3
     shift 3
     runuser -l "$user" -c "DISPLAY=$display SDL_AUDIODRIVER=dummy LD_PRELOAD=$work/fastclock.so QUORBEL_TEST_CLOCK_SCALE=$clock_scale $* exec quorbel" \
         >"$work/out.$user" 2>"$work/err.$user" &
@@ -180,9 +214,7 @@ start_game() { # user display name [environment...]
         fail "no window for $user: $(cat "$work/err.$user")"
     # The game's own process, to end it should the test fail (runuser does not pass it on).
     pids+=($(pgrep -u "$user" -x quorbel || true))
-    sleep 1
-    window=$(DISPLAY=$display xdotool search --name '^Quorbel$' | head -n1)
-    DISPLAY=$display xdotool windowactivate --sync "$window" windowfocus --sync "$window" >/dev/null 2>&1 || true
+    focus_game "$display" || fail "the window of $user's game went away: $(cat "$work/err.$user")"
     if [ -n "$name" ]; then
         DISPLAY=$display xdotool type --delay 150 "$name"
         key_to_game "$display" F5
@@ -192,7 +224,7 @@ start_game() { # user display name [environment...]
 # "-": no report of the game's own, only SDL's lines).
 end_game() { # user display pid [expected error stream]
     local rc=0
-    key_to_game "$2" Escape
+    escape_until_ended "$2" "$3"
     wait "$3" || rc=$?
     [ "$rc" = 0 ] || fail "the game of $1 ended with $rc: $(cat "$work/err.$1")"
     if [ "${4:-}" = - ]; then
@@ -441,7 +473,7 @@ check_stat "$earlier_program" "root:games 2755"
 # deletes the log and index on close); then a player's game makes both again as its own.
 sqlite3 "$db" "pragma journal_mode = wal; create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0); insert into scores (name, score) values ('Olga', 700), ('Paul', 600);"
 start_game "${players[0]}" "${displays[0]}" ""
-key_to_game "${displays[0]}" Escape
+escape_until_ended "${displays[0]}" "$game_pid"
 wait "$game_pid" || fail "the earlier game ended with an error: $(cat "$work/err.${players[0]}")"
 check_stat "$db-wal" "${players[0]}:games 664"
 check_stat "$db-shm" "${players[0]}:games 664"

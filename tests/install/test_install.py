@@ -230,9 +230,14 @@ class InstalledTree(unittest.TestCase):
             with killed_at_exit(self.start_from_elsewhere(x)) as game:
                 window = x.find_window("Quorbel")
                 self.assertIsNotNone(window, "no window Quorbel")
-                time.sleep(1.5)
+                # The window is mapped before the game draws into it: look until it has.
+                deadline = time.monotonic() + 30.0
+                lit = x.lit_fraction()
+                while lit <= 0.5 and game.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.3)
+                    lit = x.lit_fraction()
                 self.assertIsNone(game.poll(), "the game ended by itself")
-                self.assertGreater(x.lit_fraction(), 0.5, "the start page is not drawn")
+                self.assertGreater(lit, 0.5, "the start page is not drawn")
                 stderr = x.end_with_key(window, "Escape", game)
         self.assertEqual(game.returncode, 0, stderr)
         self.assertNotIn("Fehler", stderr)

@@ -7,26 +7,33 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build folder}" && pwd)"
-for tool in valgrind Xvfb evilwm xdotool xdpyinfo; do
+for tool in valgrind Xvfb evilwm xdotool; do
   command -v "$tool" >/dev/null || { echo "run-valgrind: $tool is missing" >&2; exit 2; }
 done
 
-display=""
-for n in $(seq 140 199); do
-  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "run-valgrind: no free X display" >&2; exit 2; }
-
 log="$build/valgrind.log"
+work=$(mktemp -d /tmp/quorbel-valgrind.XXXXXX)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
-# -r: no auto-repeat, so a key release that valgrind's slowness delays is not a second press.
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -r >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
+# Xvfb picks a free display itself and names it on the pipe once it takes clients (no
+# $(...): Xvfb would hold that open). -r: no auto-repeat, so a key release that valgrind's
+# slowness delays is not a second press.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -r 3>"$work/displayfd" >/dev/null 2>&1 &
+xvfb=$!
+pids+=("$xvfb")
+number=""
+read -r -t 60 number <"$work/displayfd" || true
+if [ -z "$number" ] || ! kill -0 "$xvfb" 2>/dev/null; then
+  echo "run-valgrind: Xvfb did not start" >&2
+  exit 2
+fi
+export DISPLAY=":$number"
 evilwm >/dev/null 2>&1 &
 pids+=($!)
 
@@ -54,7 +61,7 @@ fi
 
 key() { xdotool key --window "$window" --delay 150 "$@"; sleep 0.5; }
 sleep 2
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
 key F5
 key 1 2 space 7 space
 sleep 8 # apples sink and the witch blinks
@@ -66,8 +73,22 @@ key F2
 xdotool type --window "$window" --delay 200 "Anna"
 sleep 1
 key BackSpace
-key Escape
 
+# Escape until the game has gone: one that a loaded machine lets the game miss is sent again.
+# The bound covers valgrind's leak check at the exit too.
+deadline=$(($(date +%s) + 150))
+while kill -0 "$game" 2>/dev/null; do
+  if [ "$(date +%s)" -ge "$deadline" ]; then
+    echo "run-valgrind: the game did not end within 150 s of Escape" >&2
+    kill "$game" 2>/dev/null || true
+    break
+  fi
+  xdotool key --window "$window" Escape >/dev/null 2>&1 || true
+  for _ in $(seq 10); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.5
+  done
+done
 status=0
 wait "$game" || status=$?
 echo "run-valgrind: the game ended with $status after $(( $(date +%s) - start )) s; log in $log"

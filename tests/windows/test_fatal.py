@@ -2,6 +2,7 @@
 # its modal "Fehlermeldung" box (found by its title), waits for it, writes the report to
 # the standard error stream and ends with exit code 1 once the box is closed.
 import os
+import subprocess
 import sys
 import time
 
@@ -18,8 +19,18 @@ def body(run):
     d.screenshot("message-box")
     time.sleep(2)
     check(game.running(), "the game ended while its box was open")
-    d.press(box, "Return")
-    rc = game.wait_exit(30)
+    # The box takes the key once Wine has given it the focus, which a busy machine can delay:
+    # Return, with the focus, until the game has ended.
+    def ended_after_return():
+        d.press(box, "Return")
+        try:
+            game.proc.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            return False
+        return True
+
+    wait_until(ended_after_return, 60, "the game to end after Return on its box", interval=0)
+    rc = game.proc.returncode
     stderr = game.stderr()
     run.log("stderr: %r" % stderr)
     check(rc == 1, "exit code %d, expected 1; stderr: %s" % (rc, stderr))

@@ -51,35 +51,38 @@ w.main('touch', async (run) => {
   await run.waitScreen(page, 'start', 5000);
   await page.getByLabel('Dein Name').blur();
 
-  // Start, wait for apples, then give every answer from 0 to 20 with the pad.
+  // Start: the first apple comes with the first frame of play and another every 3.5 s. Every
+  // answer from 0 to 20 with the pad, round after round, until one earns points: however slowly
+  // the taps come, an apple on the screen has one of them, and the score changes (the shot
+  // after any later answer still shows it).
   await page.getByRole('button', { name: 'Start', exact: true }).tap();
   await run.waitScreen(page, 'play', 5000);
-  await page.waitForTimeout(4500); // the first apple comes after 3.5 s
   const before = await run.shot(page, 'apples');
   const tapKey = (name) => page.getByRole('button', { name, exact: true }).tap();
+  const deadline = Date.now() + 120000;
   let after = null;
-  for (let answer = 0; answer <= 20 && !after; ++answer) {
+  for (let answer = 0; !after && Date.now() < deadline; answer = (answer + 1) % 21) {
     for (const digit of String(answer)) {
       await tapKey(digit);
     }
     await tapKey('Los');
-    await page.waitForTimeout(120);
     const shot = await run.shot(page, 'answer-' + answer);
     if (shot.countDifferent(before, w.SCORE_TEXT) > 4) {
       after = shot;
-      run.log('the answer ' + answer + ' earned points');
+      run.log('points on the score after the answer ' + answer);
       await run.pageShot(page, 'tablet-after-answer');
     }
   }
-  w.check(after, 'no answer from 0 to 20 earned a point');
+  w.check(after, 'no answer from 0 to 20 earned a point in 120 s');
 
   // Portrait: the pad under the game, still big enough, the game still 4:3.
+  // The page lays itself out anew and then refits the canvas from a ResizeObserver.
   await page.setViewportSize({ width: 768, height: 1024 });
-  await page.waitForTimeout(300);
-  const portrait = await page.locator('#canvas').boundingBox();
-  w.check(Math.abs(portrait.width / portrait.height - 4 / 3) < 0.01, 'not 4:3 in portrait');
-  const los = await page.getByRole('button', { name: 'Los' }).boundingBox();
-  w.check(los.y >= portrait.y + portrait.height - 1, 'the pad is not under the game in portrait');
+  await w.waitUntil(async () => {
+    const game = await page.locator('#canvas').boundingBox();
+    const los = await page.getByRole('button', { name: 'Los' }).boundingBox();
+    return Math.abs(game.width / game.height - 4 / 3) < 0.01 && los.y >= game.y + game.height - 1;
+  }, 5000, 'the game 4:3 with the pad under it in portrait');
   await run.pageShot(page, 'tablet-portrait');
 
   await run.checkPrivacyAndErrors(watch, server.origin);

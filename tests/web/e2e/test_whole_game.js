@@ -10,6 +10,10 @@ const w = require('./web_support');
 // The game's clock (SDL's ticks, from performance.now) runs this many times as fast; the
 // frames still come with the display.
 const CLOCK = 20;
+// But it moves on by no more than this from one display frame to the next, however slowly a
+// busy machine draws them: between two frames an apple falls well under its own height and
+// cannot pass over the line where a horse catches it.
+const MOST_PER_FRAME_MS = 1000;
 
 w.main('whole_game', async (run) => {
   const server = await w.serve(run.options.site);
@@ -17,10 +21,25 @@ w.main('whole_game', async (run) => {
   const browser = await run.browser();
   const watch = await run.page(browser);
   const page = watch.page;
-  await watch.context.addInitScript((scale) => {
+  await watch.context.addInitScript(({ scale, most }) => {
     const real = performance.now.bind(performance);
-    performance.now = () => real() * scale;
-  }, CLOCK);
+    let lastReal = real();
+    let clock = lastReal * scale;
+    let left = most;
+    const frame = () => {
+      left = most;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    performance.now = () => {
+      const now = real();
+      const step = Math.min((now - lastReal) * scale, left);
+      lastReal = now;
+      left -= step;
+      clock += step;
+      return clock;
+    };
+  }, { scale: CLOCK, most: MOST_PER_FRAME_MS });
 
   await run.openGame(watch, server.origin);
   const empty = await run.waitScreen(page, 'start', 5000);
