@@ -47,26 +47,27 @@ def body(run):
     run.log("window 0x%x" % window)
 
     d.type_text(TYPED_NAME)
-    # The whole name, not its first letter: under load Wine hands the game the keys one by
-    # one, and a letter drawn later would show as a difference after the help page.
-    shots = [d.screenshot(None)]
-
-    def name_settled():
-        shots.append(d.screenshot(None))
-        return (shots[-1].count_new_text(start, name_rect) > 30 and
-                shots[-1].count_different(shots[-2], name_rect) == 0)
-    wait_until(name_settled, 20, "the typed name on the start page", interval=0.5)
-    d.screenshot("name-typed")
-
+    # F1 after the name: the game takes its events one a frame and in order, so once the
+    # help page shows, every letter has been handled, however slowly Wine ran.
     help_rect = d.logical_rect((HELP_PAGE[0], HELP_PAGE[1], 600, 525))
-    before = d.screenshot(None)
+    help_pixels = help_rect[2] * help_rect[3]
     d.key("F1")
-    d.wait_change(before, help_rect, 20, "the help page", game)
-    time.sleep(0.5)
+
+    def help_shows():
+        check(game.running(), "the game ended (exit %s)" % game.proc.returncode)
+        return d.screenshot(None).count_different(start, help_rect, tolerance=8) > help_pixels // 2
+    wait_until(help_shows, 60, "the help page")
     d.screenshot("help")
     d.key("F1")
-    wait_until(lambda: d.screenshot(None).count_different(before, help_rect, tolerance=8) < 200,
-               20, "the help page to close")
+
+    # Closed: the start page again, with nothing but the typed name added to it.
+    def closed():
+        check(game.running(), "the game ended (exit %s)" % game.proc.returncode)
+        shot = d.screenshot(None)
+        return shot if shot.count_different(start, help_rect, tolerance=8) <= name_rect[2] * name_rect[3] else None
+    named = wait_until(closed, 60, "the help page to close")
+    check(named.count_new_text(start, name_rect) > 30, "the typed name does not show")
+    d.screenshot("name-typed")
 
     d.key("F5")
     d.wait_screen("play", 30, game)
