@@ -2,12 +2,14 @@
 // and audio drivers in an 800 by 600 window, timed in thread CPU time and reported as a
 // multiple of the machine's memory-copy floor (one copy of a 1.92 MB screen, measured in the
 // same run before and after the frames; the smaller of the two medians). Also: the heap
-// allocations of a steady frame, and the time from start-up to the first presented frame.
+// allocations of a steady frame, and the time from start-up to the first presented frame,
+// judged in CPU time (which other programs on the machine cannot lengthen) and shown on
+// the clock as well.
 //
 //   quorbel_bench            full run (well under a minute), one summary line per scene
 //   quorbel_bench --check    short run for the test script: fails on a heap allocation in a
 //                            steady frame, a failed start-up, or a frame ratio or start-up
-//                            time beyond twice its goal (shared machines are noisy)
+//                            CPU time beyond twice its goal (shared machines are noisy)
 //   quorbel_bench --strict   fails on anything beyond the goals themselves
 //   quorbel_bench --startup  (used by the runs above) one cold start in this process
 //
@@ -24,6 +26,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -392,11 +395,27 @@ long AllocationsOfARenderingFrame()
 
 // ---------------------------------------------------------------------------------------
 // Start-up: a fresh process brings up the framework, loads the game and presents its
-// first frame (the start page); it prints the milliseconds that took.
+// first frame (the start page); it prints the milliseconds that took, in CPU time of all
+// its threads and on the clock. The CPU time is the figure that is judged: a busy machine
+// makes the process wait longer, but does not make it do more.
+
+struct Startup
+{
+    double cpuMs = -1.0; // negative when a start failed
+    double wallMs = -1.0;
+};
+
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1.0e3 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
 
 int RunStartup()
 {
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = ProcessCpuMs();
     if (!StartFramework())
     {
         return 1;
@@ -405,25 +424,28 @@ int RunStartup()
         CGame game;
         game.Init();
         game.RunFrame();
+        const double cpuMs = ProcessCpuMs() - cpuBegin;
         const auto end = std::chrono::steady_clock::now();
-        std::printf("%.1f\n", std::chrono::duration<double, std::milli>(end - begin).count());
+        std::printf("%.1f %.1f\n", cpuMs,
+                    std::chrono::duration<double, std::milli>(end - begin).count());
         game.Free();
     }
     CFramework::Get()->Quit();
     return 0;
 }
 
-// Runs this program with --startup in new processes; the median of their milliseconds,
-// or a negative number when a start failed.
-double MeasureStartup(int runs)
+// Runs this program with --startup in new processes; the medians of their CPU and clock
+// milliseconds, or negative numbers when a start failed.
+Startup MeasureStartup(int runs)
 {
-    std::vector<double> times;
+    std::vector<double> cpuTimes;
+    std::vector<double> wallTimes;
     for (int i = 0; i < runs; ++i)
     {
         int out[2];
         if (pipe(out) != 0)
         {
-            return -1.0;
+            return {};
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -445,15 +467,19 @@ double MeasureStartup(int runs)
         }
         close(out[0]);
         int status = 0;
+        double cpuMs = 0.0;
+        double wallMs = 0.0;
         if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0 || text.empty())
+            WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %lf", &cpuMs, &wallMs) != 2)
         {
-            return -1.0;
+            return {};
         }
-        times.push_back(std::atof(text.c_str()));
+        cpuTimes.push_back(cpuMs);
+        wallTimes.push_back(wallMs);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    std::sort(wallTimes.begin(), wallTimes.end());
+    return {cpuTimes[cpuTimes.size() / 2], wallTimes[wallTimes.size() / 2]};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -479,7 +505,7 @@ double Limit(const Settings& settings, double goal)
 }
 
 int Report(const MedianReporter& reporter, const Settings& settings, const double allocations[3],
-           long renderingAllocations, double startupMs)
+           long renderingAllocations, const Startup& startup)
 {
     const auto& medians = reporter.m_medians;
     const auto before = medians.find("memcpy_before");
@@ -519,16 +545,18 @@ int Report(const MedianReporter& reporter, const Settings& settings, const doubl
         failures += allocations[scene] != 0.0 ? 1 : 0;
     }
     failures += renderingAllocations == 0 ? 1 : 0;
-    if (startupMs < 0.0)
+    if (startup.cpuMs < 0.0)
     {
         std::printf("startup: failed\n");
         ++failures;
     }
     else
     {
-        std::printf("startup: %.0f ms to the first presented frame (goal %.0f ms%s)\n", startupMs,
-                    kStartupTargetMs, startupMs > kStartupTargetMs ? ", MISSED" : "");
-        failures += startupMs > Limit(settings, kStartupTargetMs) ? 1 : 0;
+        std::printf("startup: %.0f ms of CPU time to the first presented frame (goal %.0f ms%s), "
+                    "%.0f ms on the clock\n",
+                    startup.cpuMs, kStartupTargetMs,
+                    startup.cpuMs > kStartupTargetMs ? ", MISSED" : "", startup.wallMs);
+        failures += startup.cpuMs > Limit(settings, kStartupTargetMs) ? 1 : 0;
     }
     const bool judged = settings.check || settings.strict;
     if (judged)
@@ -572,7 +600,7 @@ int main(int argc, char** argv)
         }
     }
 
-    const double startupMs = MeasureStartup(settings.startups);
+    const Startup startup = MeasureStartup(settings.startups);
 
     int passOnCount = static_cast<int>(passOn.size());
     benchmark::Initialize(&passOnCount, passOn.data());
@@ -599,7 +627,7 @@ int main(int argc, char** argv)
     Register(settings);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const int result = Report(reporter, settings, allocations, renderingAllocations, startupMs);
+    const int result = Report(reporter, settings, allocations, renderingAllocations, startup);
 
     StopGame(bench);
     g_bench = nullptr;

@@ -5,6 +5,7 @@
 # page's panel then lists the rows. The test starts from an empty score table and puts
 # the previous database back afterwards.
 # ctest: RESOURCE_LOCK quorbel_scores
+# ctest: RUN_SERIAL
 import os
 import sys
 

@@ -332,26 +332,28 @@ TEST_F(CDBConnectionTest, InsertWaitsForAnotherWriterAndSucceeds)
     ASSERT_EQ(other.Exec("begin immediate; insert into scores (name, score) values ('Zoe', 100);"),
               "");
 
-    constexpr auto kHold = std::chrono::milliseconds(300);
+    // The other writer holds its lock for a while, so that the insert meets it, and notes
+    // when it lets go.
     std::string commitError;
+    std::chrono::steady_clock::time_point committing;
     std::thread committer(
         [&]
         {
-            std::this_thread::sleep_for(kHold);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            committing = std::chrono::steady_clock::now();
             commitError = other.Exec("commit;");
         });
 
-    const auto start = std::chrono::steady_clock::now();
     bool stored = false;
     const std::string output =
         CapturedStderrOf([&] { stored = CDBConnection::Get()->InsertScore("Anna", 500); });
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto finished = std::chrono::steady_clock::now();
     committer.join();
 
     EXPECT_TRUE(stored);
     EXPECT_EQ(output, "");
     EXPECT_EQ(commitError, "");
-    EXPECT_GE(waited, kHold - std::chrono::milliseconds(50)); // it really had to wait
+    EXPECT_GE(finished, committing); // the insert waited for the other writer to let go
     EXPECT_EQ(CDBConnection::Get()->GetHighscores(),
               (Rows{{"Anna", ":   0000500"}, {"Zoe", ":   0000100"}}));
 }

@@ -59,11 +59,37 @@ TempDir::~TempDir()
     }
 }
 
+PausedAudio::PausedAudio()
+{
+    // SDL numbers open devices from 1 and keeps at most 16 of them; asking about a number
+    // that is not open sets SDL's error text, which is put back as it was.
+    constexpr SDL_AudioDeviceID kMostOpenDevices = 16;
+    const std::string error = SDL_GetError();
+    for (SDL_AudioDeviceID device = 1; device <= kMostOpenDevices; ++device)
+    {
+        if (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_PLAYING)
+        {
+            SDL_PauseAudioDevice(device, 1);
+            m_paused.push_back(device);
+        }
+    }
+    SDL_SetError("%s", error.c_str());
+}
+
+PausedAudio::~PausedAudio()
+{
+    for (const SDL_AudioDeviceID device : m_paused)
+    {
+        SDL_PauseAudioDevice(device, 0);
+    }
+}
+
 std::uint32_t GameFixture::s_calendarSeconds = GameFixture::kCalendarStart;
 
 void GameFixture::SetUp()
 {
     StartHeadlessFramework();
+    m_pausedAudio.emplace();
     s_calendarSeconds = kCalendarStart;
     SharedRandom::SetClock(CalendarSeconds);
     CWitch::s_blinkDelay = CWitch::kDefaultBlinkDelay;
@@ -96,6 +122,7 @@ void GameFixture::TearDown()
     SDL_StartTextInput();
     SDL_ShowCursor(SDL_ENABLE);
     SharedRandom::SetClock(SharedRandom::RealClock);
+    m_pausedAudio.reset();
 }
 
 void GameFixture::SetElapsed(float seconds)

@@ -1,7 +1,7 @@
 // Shared test support: the headless framework (SDL's dummy video and audio drivers, the
 // real font and assets from the build folder), a game record loaded with Init whose score
-// database is a fresh SQLite file in a temporary folder, and helpers that feed the game
-// real SDL events and set the frame time.
+// database is a fresh SQLite file in a temporary folder and whose sounds stay playing until
+// the test halts them, and helpers that feed the game real SDL events and set the frame time.
 #pragma once
 
 #include "game/CGame.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,21 @@ public:
 
 private:
     std::string m_path;
+};
+
+// While it lives, every audio device the program has open is paused: SDL then does not call
+// the mixer, so a sound that was started stays playing until it is halted, however long the
+// test takes to look at the channels. The devices it paused play on when it goes.
+class PausedAudio
+{
+public:
+    PausedAudio();
+    ~PausedAudio();
+    PausedAudio(const PausedAudio&) = delete;
+    PausedAudio& operator=(const PausedAudio&) = delete;
+
+private:
+    std::vector<SDL_AudioDeviceID> m_paused;
 };
 
 class GameFixture : public ::testing::Test
@@ -71,5 +87,6 @@ protected:
 
     TempDir m_dbDir;
     std::string m_dbPath;
+    std::optional<PausedAudio> m_pausedAudio;
     CGame m_game;
 };

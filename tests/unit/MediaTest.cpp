@@ -284,7 +284,8 @@ TEST_F(MediaDeathTest, AMissingFontEndsTheProgram)
 TEST(SoundTest, EachSlotIsFilledByItsTypeAndAnEmptySlotPlaysNothing)
 {
     StartHeadlessFramework();
-    CMySound sound; // a second instance, so the game's sounds are left alone
+    const PausedAudio paused; // the sounds stay playing until they are counted
+    CMySound sound;           // a second instance, so the game's sounds are left alone
     const char* file = "Sound/boing.wav";
     ASSERT_TRUE(sound.Load(file, CMySound::ST_BOING));
     ASSERT_TRUE(sound.Load(file, CMySound::ST_SUCCESS));
