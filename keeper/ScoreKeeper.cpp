@@ -3,6 +3,7 @@
 // code that runs with the games group; it is kept small enough to read in one sitting.
 #include "keeper/ScoreKeeper.h"
 
+#include "scores/ScoreTable.h"
 #include "scores/ScoreText.h"
 
 #include <fcntl.h>
@@ -29,14 +30,10 @@ constexpr const char* kUsage =
 constexpr const char* kUnexpectedSchema =
     "unexpected database schema: only the table scores (id, name, score) is used";
 // The table as SQLite keeps its definition (a definition that differs in white space only
-// is the same), and the statement that makes it in an empty database.
+// is the same), as ScoreTable::kCreateTable makes it in an empty database.
 constexpr const char* kTableDefinition =
     "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0)";
-constexpr const char* kCreateTable =
-    "create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER "
-    "DEFAULT 0);";
 constexpr const char* kSchema = "select type, name, sql from sqlite_schema;";
-constexpr const char* kInsertScore = "insert into scores (name, score) values (?, ?);";
 constexpr const char* kSelectBest = "select name, score from scores order by score desc limit ?;";
 constexpr const char* kDeleteAll = "delete from scores;";
 
@@ -179,7 +176,8 @@ bool CheckSchema(sqlite3* db, std::string& error)
         error = sqlite3_errmsg(db);
         return false;
     }
-    if (entries == 0 && sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (entries == 0 &&
+        sqlite3_exec(db, ScoreTable::kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         error = sqlite3_errmsg(db);
         return false;
@@ -210,7 +208,7 @@ bool Run(sqlite3* db, const Request& request, std::string& error)
     {
         return true;
     }
-    const char* sql = request.m_kind == REQUEST_STORE  ? kInsertScore
+    const char* sql = request.m_kind == REQUEST_STORE  ? ScoreTable::kInsertScore
                       : request.m_kind == REQUEST_LIST ? kSelectBest
                                                        : kDeleteAll;
     sqlite3_stmt* statement = nullptr;

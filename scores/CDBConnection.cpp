@@ -8,15 +8,12 @@
 
 #include "scores/DatabaseError.h"
 #include "scores/ScorePath.h"
+#include "scores/ScoreTable.h"
 #include "scores/ScoreText.h"
 
 namespace
 {
-constexpr const char* kCreateTable =
-    "create table if not exists scores "
-    "(id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);";
 constexpr const char* kWriteAheadLog = "PRAGMA journal_mode=WAL;";
-constexpr const char* kInsertScore = "insert into scores (name, score) values (?, ?);";
 constexpr const char* kSelectBest = "select name, score from scores order by score desc limit 3;";
 
 // Two concurrent games on one machine wait this long for each other's write.
@@ -78,7 +75,7 @@ bool CDBConnection::Open(const std::string& path)
     sqlite3_exec(m_db, kWriteAheadLog, nullptr, nullptr, nullptr);
 
     char* error = nullptr;
-    if (sqlite3_exec(m_db, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK)
+    if (sqlite3_exec(m_db, ScoreTable::kCreateTable, nullptr, nullptr, &error) != SQLITE_OK)
     {
         ReportDatabaseError(error != nullptr ? error : sqlite3_errmsg(m_db),
                             "Kann Datenbanktabelle nicht anlegen");
@@ -97,7 +94,7 @@ bool CDBConnection::InsertScore(std::string name, int score)
 
     sqlite3_stmt* statement = nullptr;
     const bool stored =
-        sqlite3_prepare_v2(m_db, kInsertScore, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(m_db, ScoreTable::kInsertScore, -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
         sqlite3_bind_int(statement, 2, score) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_DONE;

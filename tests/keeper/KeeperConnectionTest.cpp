@@ -5,7 +5,7 @@
 // failure of the operation, with a report that says so; the game holds no connection.
 #include "scores/CDBConnection.h"
 
-#include "SqlColumn.h"
+#include "DatabaseTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +26,6 @@ const std::string kFolder = QUORBEL_KEEPER_TEST_DIR;
 const std::string kKeeper = QUORBEL_SCORE_KEEPER_PROGRAM;
 const std::string kScoreFolder = kFolder + "/Quorbel/score";
 const std::string kDatabase = kScoreFolder + "/scores.db";
-
-std::string Report(const std::string& libraryText, const std::string& reason)
-{
-    return "Datenbankfehler: " + libraryText + "\nFehler: " + reason + "\n";
-}
-
-template <typename Action> std::string CapturedStderrOf(Action action)
-{
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class KeeperConnectionTest : public testing::Test
 {

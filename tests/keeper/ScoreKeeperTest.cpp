@@ -6,7 +6,7 @@
 // write-ahead-log mode.
 #include "keeper/ScoreKeeper.h"
 
-#include "SqlColumn.h"
+#include "DatabaseTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +35,6 @@ struct Served
     std::string m_out;
     std::string m_err;
 };
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ScoreKeeperTest : public testing::Test
 {
@@ -287,17 +281,7 @@ TEST_F(ScoreKeeperTest, DatabaseInWriteAheadLogModeKeepsItsRowsAndLeavesTheLog)
 {
     // As the earlier version left it: write-ahead logging, the log and index kept on close,
     // the last row still in the log.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
-    int persist = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "pragma journal_mode = wal; pragma wal_autocheckpoint = 0; create "
-                           "table scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER "
-                           "DEFAULT 0); insert into scores (name, score) values ('Olga', 700);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(MakeEarlierWriteAheadLogDatabase(m_path));
     ASSERT_GT(std::filesystem::file_size(m_path + "-wal"), 0u);
 
     const Served served = Serve({"store", "Anna", "500"});
@@ -305,6 +289,7 @@ TEST_F(ScoreKeeperTest, DatabaseInWriteAheadLogModeKeepsItsRowsAndLeavesTheLog)
     EXPECT_EQ(Stored(), (Rows{"Olga:700", "Anna:500"}));
     EXPECT_FALSE(std::filesystem::exists(m_path + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(m_path + "-shm"));
+    sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     EXPECT_EQ(SqlColumn(db, "pragma journal_mode;"), Rows{"delete"});
     sqlite3_close(db);

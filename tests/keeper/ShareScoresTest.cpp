@@ -4,7 +4,7 @@
 // every row kept, names planted to make root change other files taken away without
 // following them, and an application-data folder that others can write refused. Needs root;
 // skipped otherwise.
-#include "SqlColumn.h"
+#include "DatabaseTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,6 @@
 namespace
 {
 constexpr uid_t kNobody = 65534;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // "owner:group mode" of a name, not following a link.
 std::string Stat(const std::string& path)
@@ -145,17 +139,7 @@ TEST_F(ShareScoresTest, EarlierFolderIsTakenBackWithEveryRow)
     std::filesystem::create_directories(m_scoreDir);
     ASSERT_EQ(chown(m_scoreDir.c_str(), 0, m_games), 0);
     ASSERT_EQ(chmod(m_scoreDir.c_str(), 02775), 0);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(m_dbPath.c_str(), &db), SQLITE_OK);
-    int persist = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "pragma journal_mode = wal; pragma wal_autocheckpoint = 0; create "
-                           "table scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER "
-                           "DEFAULT 0); insert into scores (name, score) values ('Olga', 700);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(MakeEarlierWriteAheadLogDatabase(m_dbPath));
     std::ofstream(m_dbPath + "-journal").flush();
     for (const auto& [file, mode] :
          {std::pair{"-wal", 0600}, std::pair{"-shm", 0600}, std::pair{"-journal", 0}})
@@ -170,6 +154,7 @@ TEST_F(ShareScoresTest, EarlierFolderIsTakenBackWithEveryRow)
     {
         EXPECT_EQ(Stat(m_scoreDir + "/" + file), m_groupFile) << file;
     }
+    sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(m_dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     EXPECT_EQ(SqlColumn(db, "select name || ':' || score from scores;"),
               std::vector<std::string>{"Olga:700"});

@@ -3,7 +3,7 @@
 // failure, the busy timeout between two writers and the refusal of a planted symbolic link.
 #include "scores/CDBConnection.h"
 
-#include "SqlColumn.h"
+#include "DatabaseTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,26 +25,6 @@ namespace
 using Rows = std::vector<CDBConnection::Row>;
 
 const CDBConnection::Row kErrorRow{"Keine Highscore Anzeige!", "Fehler"};
-
-// The two report lines of a database failure as they must appear on stderr.
-std::string Report(const std::string& libraryText, const std::string& reason)
-{
-    return "Datenbankfehler: " + libraryText + "\nFehler: " + reason + "\n";
-}
-
-// Runs `action` and returns what it wrote to stderr.
-template <typename Action> std::string CapturedStderrOf(Action action)
-{
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A second connection of its own to the same file, to set up and inspect the database.
 class CRawDatabase

@@ -6,6 +6,7 @@
 // connection), and, once the fault is gone, the next game stored again. The connection's
 // own reports (file not a database, read-only file as "nobody", a writer that commits in
 // time) are covered in CDBConnectionTest. Mounting needs root; without it a case skips.
+#include "DatabaseTestSupport.h"
 #include "GameFixture.h"
 
 #include "scores/CDBConnection.h"
@@ -27,11 +28,6 @@ using Rows = std::vector<std::string>;
 const Rows kEarlierRows{"Anna:500", "Bert:400"};
 const std::string kEarlierPanel = "Anna :   0000500|Bert :   0000400|";
 const std::string kErrorPanel = "Keine Highscore Anzeige! Fehler|";
-
-std::string Report(const std::string& libraryText, const std::string& reason)
-{
-    return "Datenbankfehler: " + libraryText + "\nFehler: " + reason + "\n";
-}
 
 class DatabaseFaultTest;
 
