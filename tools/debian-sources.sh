@@ -91,3 +91,42 @@ quorbel_fetch_source() {
   esac
   echo "$dir"
 }
+
+# quorbel_sqlite_amalgamation WORKDIR JOBS PREFIX: SQLite's source package has no
+# amalgamation. Generates sqlite3.c with the host's tools (tclsh) once, under
+# WORKDIR/build/sqlite3-host, installs sqlite3.h and sqlite3ext.h into PREFIX/include and
+# prints that folder, where the caller compiles the one file for its target. The log goes to
+# WORKDIR/build-sqlite3.log. (Run in $(...), where errexit does not hold: each step checked.)
+quorbel_sqlite_amalgamation() {
+  local work=$1 jobs=$2 prefix=$3 src host=$1/build/sqlite3-host
+  echo "== sqlite3" >&2
+  src="$(quorbel_fetch_source "$work" sqlite3)" || return 1
+  mkdir -p "$host" || return 1
+  if [ ! -f "$host/sqlite3.c" ]; then
+    (cd "$host" && "$src/configure" --disable-tcl >"$work/build-sqlite3.log" 2>&1 &&
+      make -j "$jobs" sqlite3.c >>"$work/build-sqlite3.log" 2>&1) || return 1
+  fi
+  install -D -m 644 "$host/sqlite3.h" "$prefix/include/sqlite3.h" || return 1
+  install -D -m 644 "$src/src/sqlite3ext.h" "$prefix/include/sqlite3ext.h" || return 1
+  echo "$host"
+}
+
+# quorbel_cached_libraries LABEL PREFIX SCRIPT SOURCE=VERSION...: runs the edition's
+# build-libs SCRIPT into PREFIX (a cache folder named by the key of what it is built from)
+# unless a complete build is there already; a build cut short is started again from scratch.
+quorbel_cached_libraries() {
+  local label=$1 prefix=$2 script=$3 start
+  shift 3
+  if [ -f "$prefix/.complete" ]; then
+    echo "$label: reusing the libraries in $prefix"
+    return 0
+  fi
+  echo "$label: building the libraries into $prefix (SDL2's configuration takes minutes)"
+  echo "$label: sources $*"
+  start=$(date +%s)
+  rm -rf "$prefix" "$prefix.work"
+  bash "$script" "$prefix" "$prefix.work" "$@"
+  rm -rf "$prefix.work"
+  touch "$prefix/.complete"
+  echo "$label: libraries built in $(($(date +%s) - start)) s"
+}

@@ -50,17 +50,7 @@ key=$(
   } | sha256sum | cut -c1-16
 )
 prefix="$cache_root/$key"
-if [ -f "$prefix/.complete" ]; then
-  echo "web.sh: reusing the libraries in $prefix"
-else
-  echo "web.sh: building the libraries into $prefix (SDL2's configuration takes minutes)"
-  start=$(date +%s)
-  rm -rf "$prefix" "$prefix.work"
-  bash tools/web/build-libs.sh "$prefix" "$prefix.work" "${source_versions[@]}"
-  rm -rf "$prefix.work"
-  touch "$prefix/.complete"
-  echo "web.sh: libraries built in $(($(date +%s) - start)) s"
-fi
+quorbel_cached_libraries web.sh "$prefix" tools/web/build-libs.sh "${source_versions[@]}"
 
 # --- assets with the native tools -------------------------------------------------------
 cmake -S . -B build/web-host -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -46,18 +46,7 @@ key=$(
   } | sha256sum | cut -c1-16
 )
 prefix="$cache_root/$key"
-if [ -f "$prefix/.complete" ]; then
-  echo "windows.sh: reusing the libraries in $prefix"
-else
-  echo "windows.sh: building the libraries into $prefix (SDL2 takes a few minutes)"
-  echo "windows.sh: sources ${source_versions[*]}"
-  start=$(date +%s)
-  rm -rf "$prefix" "$prefix.work"
-  bash tools/windows/build-libs.sh "$prefix" "$prefix.work" "${source_versions[@]}"
-  rm -rf "$prefix.work"
-  touch "$prefix/.complete"
-  echo "windows.sh: libraries built in $(($(date +%s) - start)) s"
-fi
+quorbel_cached_libraries windows.sh "$prefix" tools/windows/build-libs.sh "${source_versions[@]}"
 
 # --- assets with the native tools -------------------------------------------------------
 cmake -S . -B build/windows-host -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -78,30 +78,22 @@ mixer_src="$(quorbel_fetch_source "$work" libsdl2-mixer)"
 install -D -m 644 "$mixer_src/src/codecs/stb_vorbis/stb_vorbis.h" \
   "$prefix/include/stb_vorbis/stb_vorbis.h"
 
-# SQLite's source package has no amalgamation: make sqlite3.c with the host's tools (tclsh),
-# then compile that one file with emcc. One thread, no extensions to load, no write-ahead log
+# SQLite: the amalgamation made on the host (quorbel_sqlite_amalgamation),
+# compiled as one file with emcc. One thread, no extensions to load, no write-ahead log
 # and no fsync: the score folder lives in the page's memory, where a shared-memory index has
 # nothing to share, and the game saves it to IndexedDB itself after every write (emscripten
 # would make each fsync a wait for IndexedDB, deep inside SQLite where the game's loop cannot
 # pause).
-sqlite_src="$(quorbel_fetch_source "$work" sqlite3)"
-echo "== sqlite3" >&2
-mkdir -p "$work/build/sqlite3-host"
+sqlite_host="$(quorbel_sqlite_amalgamation "$work" "$jobs" "$prefix")"
 (
-  cd "$work/build/sqlite3-host"
-  if [ ! -f sqlite3.c ]; then
-    "$sqlite_src/configure" --disable-tcl >"$work/build-sqlite3.log" 2>&1
-    make -j "$jobs" sqlite3.c >>"$work/build-sqlite3.log" 2>&1
-  fi
+  cd "$sqlite_host"
   emcc -O2 -c sqlite3.c -o sqlite3.o \
     -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WAL -DSQLITE_NO_SYNC \
     >>"$work/build-sqlite3.log" 2>&1
   rm -f libsqlite3.a
   emar rcs libsqlite3.a sqlite3.o
 )
-install -D -m 644 "$work/build/sqlite3-host/libsqlite3.a" "$prefix/lib/libsqlite3.a"
-install -D -m 644 "$work/build/sqlite3-host/sqlite3.h" "$prefix/include/sqlite3.h"
-install -D -m 644 "$sqlite_src/src/sqlite3ext.h" "$prefix/include/sqlite3ext.h"
+install -D -m 644 "$sqlite_host/libsqlite3.a" "$prefix/lib/libsqlite3.a"
 
 # GoogleTest for the unit suite run under node (no threads in this build).
 cmake_build googletest "$(quorbel_fetch_source "$work" googletest)" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \

@@ -69,25 +69,16 @@ cmake_build sdl2-mixer "$(quorbel_fetch_source "$work" libsdl2-mixer)" \
   -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OGG=OFF -DSDL2MIXER_OPUS=OFF \
   -DSDL2MIXER_VORBIS=OFF
 
-# SQLite's source package has no amalgamation: generate sqlite3.c with the host's tools
-# (tclsh), then cross-compile that one file.
-sqlite_src="$(quorbel_fetch_source "$work" sqlite3)"
-echo "== sqlite3" >&2
-mkdir -p "$work/build/sqlite3-host"
+# SQLite's amalgamation made on the host, cross-compiled as one file.
+sqlite_host="$(quorbel_sqlite_amalgamation "$work" "$jobs" "$prefix")"
 (
-  cd "$work/build/sqlite3-host"
-  if [ ! -f sqlite3.c ]; then
-    "$sqlite_src/configure" --disable-tcl >"$work/build-sqlite3.log" 2>&1
-    make -j "$jobs" sqlite3.c >>"$work/build-sqlite3.log" 2>&1
-  fi
+  cd "$sqlite_host"
   x86_64-w64-mingw32-gcc-posix -O2 -c sqlite3.c -o sqlite3.o \
     -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION >>"$work/build-sqlite3.log" 2>&1
   rm -f libsqlite3.a
   x86_64-w64-mingw32-gcc-ar-posix rcs libsqlite3.a sqlite3.o
 )
-install -D -m 644 "$work/build/sqlite3-host/libsqlite3.a" "$prefix/lib/libsqlite3.a"
-install -D -m 644 "$work/build/sqlite3-host/sqlite3.h" "$prefix/include/sqlite3.h"
-install -D -m 644 "$sqlite_src/src/sqlite3ext.h" "$prefix/include/sqlite3ext.h"
+install -D -m 644 "$sqlite_host/libsqlite3.a" "$prefix/lib/libsqlite3.a"
 
 # GoogleTest for the cross-built test suite.
 cmake_build googletest "$(quorbel_fetch_source "$work" googletest)" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
