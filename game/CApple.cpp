@@ -59,6 +59,9 @@ void CApple::MakeProblem()
     if (m_addition)
     {
         m_result = a + b;
+        m_kind = PK_PLUS;
+        m_left = a;
+        m_right = b;
         SDL_snprintf(text, sizeof(text), "%d + %d", a, b);
     }
     else
@@ -66,16 +69,12 @@ void CApple::MakeProblem()
         // The minuend is the sum of both operands, so the result is never below 1.
         SharedRandom::Reseed(3);
         const int sum = a + b;
-        if (std::rand() % 2 == 1)
-        {
-            SDL_snprintf(text, sizeof(text), "%d - %d", sum, b);
-            m_result = a;
-        }
-        else
-        {
-            SDL_snprintf(text, sizeof(text), "%d - %d", sum, a);
-            m_result = b;
-        }
+        const int subtrahend = std::rand() % 2 == 1 ? b : a;
+        SDL_snprintf(text, sizeof(text), "%d - %d", sum, subtrahend);
+        m_result = sum - subtrahend;
+        m_kind = PK_MINUS;
+        m_left = sum;
+        m_right = subtrahend;
     }
     m_problem = text;
 }
@@ -98,6 +97,7 @@ void CApple::Fall()
 {
     const float elapsed = CTimer::Get()->m_elapsed;
     m_y += elapsed * kFallSpeed;
+    m_age += elapsed;
     m_box.y = static_cast<int>(m_y);
     m_frame += elapsed * kFrameRate;
     if (m_frame >= kFrameCount)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "assets/BakedPictures.h"
+#include "game/ProblemKind.h"
 
 #include <SDL.h>
 
@@ -52,6 +53,13 @@ public:
     int m_textOffsetY = 0;
     int m_range = 10;
     bool m_addition = true;
+    // The problem as the player sees it: its kind and its two numbers, left and right of
+    // the sign ("12 - 5": PK_MINUS, 12, 5).
+    ProblemKind m_kind = PK_PLUS;
+    int m_left = 0;
+    int m_right = 0;
+    // Seconds of play since the apple appeared (it grows only while it falls).
+    float m_age = 0.0f;
 };
 
 // Frees the apple's text surface (where it has one) and empties the pointer.
