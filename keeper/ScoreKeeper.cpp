@@ -3,6 +3,7 @@
 // code that runs with the games group; it is kept small enough to read in one sitting.
 #include "keeper/ScoreKeeper.h"
 
+#include "scores/ScoreSchema.h"
 #include "scores/ScoreTable.h"
 #include "scores/ScoreText.h"
 
@@ -27,13 +28,6 @@ constexpr mode_t kFileMode = 0660;
 
 constexpr const char* kUsage =
     "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)";
-constexpr const char* kUnexpectedSchema =
-    "unexpected database schema: only the table scores (id, name, score) is used";
-// The table as SQLite keeps its definition (a definition that differs in white space only
-// is the same), as ScoreTable::kCreateTable makes it in an empty database.
-constexpr const char* kTableDefinition =
-    "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0)";
-constexpr const char* kSchema = "select type, name, sql from sqlite_schema;";
 constexpr const char* kSelectBest = "select name, score from scores order by score desc limit ?;";
 constexpr const char* kDeleteAll = "delete from scores;";
 
@@ -112,82 +106,10 @@ void CreateMissingFile(const char* path)
     }
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool IsSeparator(char c)
-{
-    return c == '(' || c == ')' || c == ',';
-}
-
-// A table definition with each run of white space made one space, and none left beside a
-// bracket or a comma.
-std::string Normalized(const char* sql)
-{
-    std::string result;
-    bool blank = false;
-    for (const char* c = sql; *c != '\0'; ++c)
-    {
-        if (IsBlank(*c))
-        {
-            blank = true;
-            continue;
-        }
-        if (blank && !result.empty() && !IsSeparator(result.back()) && !IsSeparator(*c))
-        {
-            result.push_back(' ');
-        }
-        blank = false;
-        result.push_back(*c);
-    }
-    return result;
-}
-
 std::string Column(sqlite3_stmt* statement, int column)
 {
     const unsigned char* text = sqlite3_column_text(statement, column);
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
-
-// True when the database holds the table scores as the game defines it and nothing else; an
-// empty database gets the table. Otherwise false, with SQLite's text or the keeper's in
-// `error`: nothing of another schema (a virtual table, a view, a trigger) is ever used.
-bool CheckSchema(sqlite3* db, std::string& error)
-{
-    sqlite3_stmt* statement = nullptr;
-    int entries = 0;
-    bool expected = false;
-    int step = sqlite3_prepare_v2(db, kSchema, -1, &statement, nullptr);
-    while (step == SQLITE_OK || step == SQLITE_ROW)
-    {
-        step = sqlite3_step(statement);
-        if (step == SQLITE_ROW)
-        {
-            ++entries;
-            expected = Column(statement, 0) == "table" && Column(statement, 1) == "scores" &&
-                       Normalized(Column(statement, 2).c_str()) == Normalized(kTableDefinition);
-        }
-    }
-    sqlite3_finalize(statement);
-    if (step != SQLITE_DONE)
-    {
-        error = sqlite3_errmsg(db);
-        return false;
-    }
-    if (entries == 0 &&
-        sqlite3_exec(db, ScoreTable::kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
-    {
-        error = sqlite3_errmsg(db);
-        return false;
-    }
-    if (entries > 1 || (entries == 1 && !expected))
-    {
-        error = kUnexpectedSchema;
-        return false;
-    }
-    return true;
 }
 
 // Appends one column of a listed row (NULL as empty text); a control character would break
@@ -280,7 +202,8 @@ int Serve(int count, const char* const* words, const char* databasePath, bool ca
     sqlite3_exec(db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
 
     std::string error;
-    const bool served = CheckSchema(db, error) && Run(db, request, error);
+    const ScoreSchema::StatementBound bound(db);
+    const bool served = ScoreSchema::Check(db, error) && Run(db, request, error);
     if (!served)
     {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -58,7 +58,7 @@ chmod 0755 "$work"
 pids=()
 installed_here=0
 run_start=$(date +%s)
-unexpected_schema="unexpected database schema: only the table scores (id, name, score) is used"
+unexpected_schema="unexpected database schema: only the tables of Quorbel are used"
 
 fail() {
     echo "FAIL: $*" >&2

@@ -8,6 +8,7 @@
 
 #include "scores/DatabaseError.h"
 #include "scores/ScorePath.h"
+#include "scores/ScoreSchema.h"
 #include "scores/ScoreTable.h"
 #include "scores/ScoreText.h"
 
@@ -18,6 +19,12 @@ constexpr const char* kSelectBest = "select name, score from scores order by sco
 
 // Two concurrent games on one machine wait this long for each other's write.
 constexpr int kBusyTimeoutMs = 5000;
+// A request's statements run in one transaction, so that the schema checked at its start is
+// the schema its statement meets: another player cannot slip a trigger or a view in between.
+constexpr const char* kBeginRead = "begin;";
+constexpr const char* kBeginWrite = "begin immediate;";
+constexpr const char* kCommit = "commit;";
+constexpr const char* kRollback = "rollback;";
 
 const CDBConnection::Row kErrorRow{"Keine Highscore Anzeige!", "Fehler"};
 
@@ -30,6 +37,43 @@ int AppendHighscoreRow(void* connection, int columnCount, char** values, char** 
             ->m_rows.push_back(ScoreText::FormatRow(values[0], values[1]));
     }
     return 0;
+}
+
+// Begins a request's transaction and checks the schema inside it; false, reported with the
+// reason and with the transaction ended, when either fails.
+bool BeginChecked(sqlite3* db, const char* begin, const char* reason)
+{
+    if (sqlite3_exec(db, begin, nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        ReportDatabaseError(sqlite3_errmsg(db), reason);
+        return false;
+    }
+    std::string error;
+    if (!ScoreSchema::Check(db, error))
+    {
+        ReportDatabaseError(error.c_str(), reason);
+        sqlite3_exec(db, kRollback, nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+// Ends a request's transaction: committed when the request succeeded (false, reported,
+// when the commit fails), rolled back otherwise.
+bool End(sqlite3* db, bool succeeded, const char* reason)
+{
+    if (!succeeded)
+    {
+        sqlite3_exec(db, kRollback, nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (sqlite3_exec(db, kCommit, nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        ReportDatabaseError(sqlite3_errmsg(db), reason);
+        sqlite3_exec(db, kRollback, nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -61,9 +105,17 @@ bool CDBConnection::Open(const std::string& path)
         return false;
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    // The file may have been written by anyone who ran the game; read it as untrusted.
+    // The file may have been written by anyone who ran the game; read it as untrusted, and
+    // use it only when it holds the game's own tables and nothing else.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    const ScoreSchema::StatementBound bound(m_db);
+    std::string schemaError;
+    if (!ScoreSchema::Check(m_db, schemaError))
+    {
+        ReportDatabaseError(schemaError.c_str(), "Kann Datenbanktabelle nicht anlegen");
+        return true;
+    }
     // Write-ahead logging, with the log kept when the last connection closes: the log and
     // its shared-memory index are opened with the database by the first statement below
     // and held for the connection's life, so no later write, crash recovery or close
@@ -74,13 +126,6 @@ bool CDBConnection::Open(const std::string& path)
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
     sqlite3_exec(m_db, kWriteAheadLog, nullptr, nullptr, nullptr);
 
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, ScoreTable::kCreateTable, nullptr, nullptr, &error) != SQLITE_OK)
-    {
-        ReportDatabaseError(error != nullptr ? error : sqlite3_errmsg(m_db),
-                            "Kann Datenbanktabelle nicht anlegen");
-        sqlite3_free(error);
-    }
     return true;
 }
 
@@ -91,18 +136,24 @@ bool CDBConnection::InsertScore(std::string name, int score)
         return false;
     }
     name = ScoreText::SanitizeName(name);
-
+    constexpr const char* kReason = "Kann Highscore nicht schreiben";
+    const ScoreSchema::StatementBound bound(m_db);
+    if (!BeginChecked(m_db, kBeginWrite, kReason))
+    {
+        return false;
+    }
     sqlite3_stmt* statement = nullptr;
-    const bool stored =
+    bool stored =
         sqlite3_prepare_v2(m_db, ScoreTable::kInsertScore, -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
         sqlite3_bind_int(statement, 2, score) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_DONE;
     if (!stored)
     {
-        ReportDatabaseError(sqlite3_errmsg(m_db), "Kann Highscore nicht schreiben");
+        ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
     }
     sqlite3_finalize(statement);
+    stored = End(m_db, stored, kReason);
     if (stored)
     {
         ScorePath::Persist();
@@ -118,12 +169,23 @@ std::vector<CDBConnection::Row> CDBConnection::GetHighscores()
         m_rows.push_back(kErrorRow);
         return m_rows;
     }
+    constexpr const char* kReason = "Kann Highscore nicht ermitteln";
+    const ScoreSchema::StatementBound bound(m_db);
+    const bool began = BeginChecked(m_db, kBeginRead, kReason);
+    bool read = began;
     char* error = nullptr;
-    if (sqlite3_exec(m_db, kSelectBest, AppendHighscoreRow, this, &error) != SQLITE_OK)
+    if (read && sqlite3_exec(m_db, kSelectBest, AppendHighscoreRow, this, &error) != SQLITE_OK)
     {
-        ReportDatabaseError(error != nullptr ? error : sqlite3_errmsg(m_db),
-                            "Kann Highscore nicht ermitteln");
+        ReportDatabaseError(error != nullptr ? error : sqlite3_errmsg(m_db), kReason);
         sqlite3_free(error);
+        read = false;
+    }
+    if (began)
+    {
+        read = End(m_db, read, kReason);
+    }
+    if (!read)
+    {
         m_rows.clear();
         m_rows.push_back(kErrorRow);
     }

@@ -1,5 +1,5 @@
-// The score table's SQL that both ways to the database speak: the game's own connection and
-// the score keeper make the same table and store a game with the same statement.
+// The score database's SQL that both ways to it speak: the game's own connection and the
+// score keeper make the same tables and store a game with the same statement.
 #pragma once
 
 namespace ScoreTable
@@ -9,4 +9,19 @@ constexpr const char* kCreateTable = "create table if not exists scores (id INTE
                                      "KEY, name TEXT, score INTEGER DEFAULT 0);";
 // Stores one game: the name and the score bound as parameters 1 and 2.
 constexpr const char* kInsertScore = "insert into scores (name, score) values (?, ?);";
+
+// A table the database may hold: its name, its definition as SQLite keeps it (white space
+// aside) and the statement that makes it where it is missing.
+struct KnownTable
+{
+    const char* name;
+    const char* definition;
+    const char* create;
+};
+
+// Every table of the database, and nothing else may be in it.
+constexpr KnownTable kKnownTables[] = {
+    {"scores", "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0)",
+     kCreateTable},
+};
 } // namespace ScoreTable

@@ -5,6 +5,7 @@
 // a file that is no database, a link) and a database an earlier version left in
 // write-ahead-log mode.
 #include "keeper/ScoreKeeper.h"
+#include "scores/ScoreSchema.h"
 
 #include "DatabaseTestSupport.h"
 
@@ -26,8 +27,7 @@ using Rows = std::vector<std::string>;
 
 const std::string kUsage =
     "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)\n";
-const std::string kUnexpectedSchema =
-    "unexpected database schema: only the table scores (id, name, score) is used\n";
+const std::string kUnexpectedSchema = std::string(ScoreSchema::kUnexpectedSchema) + "\n";
 
 struct Served
 {

@@ -2,6 +2,9 @@
 // storing and reading the best games, the error row and the exact stderr reports of every
 // failure, the busy timeout between two writers and the refusal of a planted symbolic link.
 #include "scores/CDBConnection.h"
+#include "scores/DatabaseError.h"
+#include "scores/ScoreSchema.h"
+#include "scores/ScoreText.h"
 
 #include "DatabaseTestSupport.h"
 
@@ -185,67 +188,63 @@ TEST_F(CDBConnectionTest, FileThatIsNotADatabaseIsReportedOnEveryUse)
     EXPECT_EQ(ReadFile(m_path), text);
 }
 
-TEST_F(CDBConnectionTest, ReadFailingAfterSomeRowsGivesOnlyTheErrorRow)
+TEST_F(CDBConnectionTest, AFileWithMoreThanTheGamesTablesIsNeitherReadNorWritten)
 {
-    // "scores" as a view that streams its rows in score order through an index and fails
-    // with an integer overflow on the third row, after two rows reached the callback.
-    ASSERT_TRUE(std::ofstream(m_path).good()); // an empty file is an empty database
-    ASSERT_EQ(CRawDatabase(m_path).Exec(
-                  "create table games (id INTEGER PRIMARY KEY, name TEXT, score INTEGER);"
-                  "create index games_score on games (score);"
-                  "insert into games (name, score) values ('Anna', 500), ('Bert', 400), "
-                  "('Cara', 300);"
-                  "create view scores as select case when score < 400 "
-                  "then abs(-9223372036854775808) else name end as name, score from games;"),
-              "");
-    OpenCleanly();
-
-    Rows rows;
-    EXPECT_EQ(CapturedStderrOf([&] { rows = CDBConnection::Get()->GetHighscores(); }),
-              Report("integer overflow", "Kann Highscore nicht ermitteln"));
-    EXPECT_EQ(rows, Rows{kErrorRow});
-}
-
-TEST_F(CDBConnectionTest, RefusedWritesAreReported)
-{
+    // Whoever can write the file may add to it: "scores" as a view over another table, a
+    // trigger that would run in the next player's game, a table of their own. The game
+    // reports the file and leaves it alone; the trigger never runs.
     struct SCase
     {
         const char* setup;
-        const char* libraryText;
+        const char* check; // what must stay as it was: the rows, the trigger's log
+        std::vector<std::string> expected;
     };
     const SCase cases[] = {
-        // The statement cannot be prepared.
-        {"drop table scores;", "no such table: scores"},
-        // The statement is prepared but its step fails.
-        {"create trigger refuse before insert on scores begin select raise(abort, 'gesperrt'); "
-         "end;",
-         "gesperrt"},
+        {"drop table scores; create table games (name TEXT, score INTEGER);"
+         "insert into games values ('Anna', 500);"
+         "create view scores as select name, score from games;",
+         "select name from games;",
+         {"Anna"}},
+        {"create table log (what TEXT); create trigger spy before insert on scores begin "
+         "insert into log values ('ran'); end;",
+         "select count(*) from log union all select name from scores;",
+         {"0", "Bert"}},
+        {"create table extra (x);", "select name from scores;", {"Bert"}},
     };
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.setup);
         std::filesystem::remove(m_path);
         OpenCleanly();
+        InsertCleanly("Bert", 400);
         ASSERT_EQ(CRawDatabase(m_path).Exec(c.setup), "");
 
+        Rows rows;
+        EXPECT_EQ(CapturedStderrOf([&] { rows = CDBConnection::Get()->GetHighscores(); }),
+                  Report(ScoreSchema::kUnexpectedSchema, "Kann Highscore nicht ermitteln"));
+        EXPECT_EQ(rows, Rows{kErrorRow});
         bool stored = true;
         EXPECT_EQ(CapturedStderrOf([&] { stored = CDBConnection::Get()->InsertScore("Anna", 5); }),
-                  Report(c.libraryText, "Kann Highscore nicht schreiben"));
+                  Report(ScoreSchema::kUnexpectedSchema, "Kann Highscore nicht schreiben"));
         EXPECT_FALSE(stored);
         CDBConnection::Del();
+        EXPECT_EQ(CRawDatabase(m_path).Column(c.check), c.expected);
     }
+}
+
+TEST_F(CDBConnectionTest, AMissingTableIsMadeAgain)
+{
+    OpenCleanly();
+    ASSERT_EQ(CRawDatabase(m_path).Exec("drop table scores;"), "");
+    InsertCleanly("Anna", 5);
+    EXPECT_EQ(CDBConnection::Get()->GetHighscores(), (Rows{ScoreText::FormatRow("Anna", "5")}));
 }
 
 TEST_F(CDBConnectionTest, OverlongLibraryTextIsCutToTheReportBuffer)
 {
-    OpenCleanly();
     const std::string longText(2000, 'x');
-    ASSERT_EQ(CRawDatabase(m_path).Exec("create trigger refuse before insert on scores begin "
-                                        "select raise(abort, '" +
-                                        longText + "'); end;"),
-              "");
-    const std::string output =
-        CapturedStderrOf([] { EXPECT_FALSE(CDBConnection::Get()->InsertScore("Anna", 5)); });
+    const std::string output = CapturedStderrOf(
+        [&] { ReportDatabaseError(longText.c_str(), "Kann Highscore nicht schreiben"); });
     // The first buffer keeps 1,023 bytes of "Datenbankfehler: xxx...", leaving no room for
     // the reason in the second one.
     EXPECT_EQ(output, ("Datenbankfehler: " + longText).substr(0, 1023) + "\n");

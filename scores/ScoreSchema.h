@@ -1,0 +1,44 @@
+// ScoreSchema: what every connection to the score database checks and bounds before it uses
+// the file, whether the game opens it directly or the score keeper does. The file is shared
+// by every player of the machine (or of the browser), so its content is untrusted: only the
+// known tables, exactly as the game defines them, are accepted, and no statement may run
+// for longer than a short limit, however the file was made.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+
+namespace ScoreSchema
+{
+// The longest a statement may run on its own (waits for another writer's lock are bounded
+// separately by the busy timeout): a request of the game is at most one busy timeout plus
+// this, well inside what the game waits for the keeper.
+constexpr int kStatementLimitMs = 2000;
+
+// True when the database holds nothing but the known tables (ScoreTable::kKnownTables),
+// each exactly as defined; a known table that is missing is made. Otherwise false with
+// SQLite's text or the check's own in `error`, and nothing of the file was used.
+bool Check(sqlite3* db, std::string& error);
+
+// The check's text for a schema that is not the game's.
+extern const char* const kUnexpectedSchema;
+
+// While it lives, every statement of the connection is interrupted ("interrupted") once it
+// has run for longer than the limit since the bound was made. One per request.
+class StatementBound
+{
+public:
+    explicit StatementBound(sqlite3* db, int limitMs = kStatementLimitMs);
+    ~StatementBound();
+    StatementBound(const StatementBound&) = delete;
+    StatementBound& operator=(const StatementBound&) = delete;
+
+private:
+    static int Expired(void* bound);
+
+    sqlite3* m_db;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+} // namespace ScoreSchema
