@@ -1,6 +1,7 @@
-// ScoreKeeper: reads the request, opens the score database through a name that may not be a
-// link, accepts only the one expected table in it and runs the one statement. This is all the
-// code that runs with the games group; it is kept small enough to read in one sitting.
+// ScoreKeeper: reads the request, opens the score database that the installer made through a
+// name that may not be a link, accepts only the one expected table in it and runs the one
+// statement in a transaction, with one bounded wait for another keeper's lock. This is all
+// the code that runs with the games group; it is kept small enough to read in one sitting.
 #include "keeper/ScoreKeeper.h"
 
 #include "scores/ScoreSchema.h"
@@ -12,24 +13,43 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace
 {
-// Two games ending at the same moment: the second keeper waits this long for the first.
+using Clock = std::chrono::steady_clock;
+
+// Two games ending at the same moment: the second keeper waits this long for the first, in
+// all of its statements together, well inside the 10 s that the game waits for the keeper.
 constexpr int kBusyTimeoutMs = 5000;
-// The score files: the games group reads and writes them, nobody else.
-constexpr mode_t kFileMode = 0660;
+// The longest sanitised name: the game takes ScoreText::kNameLimit bytes of typed text, and
+// the sanitiser writes a German letter as two ASCII letters.
+constexpr std::size_t kLongestName = 2 * ScoreText::kNameLimit;
+// The most games one list request shows: the game asks for 3, an administrator for 100.
+constexpr int kMostListed = 100;
+// The table keeps the best this many games; each store deletes the rest.
+constexpr int kKeptGames = 1000;
 
 constexpr const char* kUsage =
     "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)";
 constexpr const char* kSelectBest = "select name, score from scores order by score desc limit ?;";
 constexpr const char* kDeleteAll = "delete from scores;";
+// After a store: every game but the best kKeptGames goes, and so does any name longer than a
+// sanitised one (rows an earlier version took), so that the file stays small.
+constexpr const char* kPrune = "delete from scores where id not in (select id from scores "
+                               "where length(name) <= ?1 order by score desc, id limit ?2);";
+;
+// With it, freed pages go back to the file system at each commit. It takes effect on an empty
+// database when the first table is made, on any other one with a VACUUM.
+constexpr const char* kAutoVacuum = "PRAGMA auto_vacuum = FULL;";
 
 enum ERequest
 {
@@ -77,12 +97,13 @@ bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Reques
     {
         request.m_kind = REQUEST_STORE;
         request.m_name = ScoreText::SanitizeName(words[1]);
-        return ParseInteger(words[2], request.m_number);
+        return request.m_name.size() <= kLongestName && ParseInteger(words[2], request.m_number);
     }
     if (kind == "list" && count == 2)
     {
         request.m_kind = REQUEST_LIST;
-        return ParseInteger(words[1], request.m_number) && request.m_number > 0;
+        return ParseInteger(words[1], request.m_number) && request.m_number > 0 &&
+               request.m_number <= kMostListed;
     }
     if (kind == "clear" && count == 1 && callerIsRoot)
     {
@@ -92,68 +113,66 @@ bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Reques
     return false;
 }
 
-// Makes a missing database file readable and writable for the folder's group, through one
-// descriptor that follows no link. SQLite would make it with the caller's umask, which may
-// shut out every other player's keeper; the journal it makes beside the database later
-// takes the database file's mode.
-void CreateMissingFile(const char* path)
+// The one wait of a request for another keeper's lock: every statement that finds the
+// database locked waits in turns of at most 10 ms until the request's deadline, then fails
+// with SQLite's "database is locked".
+struct LockWait
 {
-    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    if (fd >= 0)
+    Clock::time_point m_deadline;
+};
+
+int WaitForLock(void* wait, int /*count*/)
+{
+    const auto left = static_cast<LockWait*>(wait)->m_deadline - Clock::now();
+    if (left <= Clock::duration::zero())
     {
-        fchmod(fd, kFileMode);
-        close(fd);
+        return 0;
     }
+    std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(10)));
+    return 1;
 }
 
-std::string Column(sqlite3_stmt* statement, int column)
+// Appends one column of a listed row (NULL as empty text). Only what the name sanitiser
+// keeps is written, any other byte as '?': no control character of a row that someone else
+// wrote reaches the reader's terminal.
+void AppendName(sqlite3_stmt* statement, int column, std::string& listing)
 {
     const unsigned char* text = sqlite3_column_text(statement, column);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
-
-// Appends one column of a listed row (NULL as empty text); a control character would break
-// the line, so it shows as '?'.
-void AppendColumn(sqlite3_stmt* statement, int column, std::string& listing)
-{
-    for (const char c : Column(statement, column))
+    for (; text != nullptr && *text != '\0'; ++text)
     {
-        const auto byte = static_cast<unsigned char>(c);
-        listing.push_back(byte < 0x20 || byte == 0x7f ? '?' : c);
+        const unsigned char c = *text;
+        const bool kept =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
+        listing.push_back(kept ? static_cast<char>(c) : '?');
     }
 }
 
-// Runs the request's statement; false with SQLite's text in `error`.
-bool Run(sqlite3* db, const Request& request, std::string& error)
+bool Exec(sqlite3* db, const char* sql, std::string& error)
 {
-    if (request.m_kind == REQUEST_CHECK)
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
     {
-        return true;
+        error = sqlite3_errmsg(db);
+        return false;
     }
-    const char* sql = request.m_kind == REQUEST_STORE  ? ScoreTable::kInsertScore
-                      : request.m_kind == REQUEST_LIST ? kSelectBest
-                                                       : kDeleteAll;
-    sqlite3_stmt* statement = nullptr;
-    bool bound = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
-    if (bound && request.m_kind == REQUEST_STORE)
-    {
-        bound = sqlite3_bind_text(statement, 1, request.m_name.c_str(), -1, SQLITE_TRANSIENT) ==
-                    SQLITE_OK &&
-                sqlite3_bind_int(statement, 2, request.m_number) == SQLITE_OK;
-    }
-    else if (bound && request.m_kind == REQUEST_LIST)
-    {
-        bound = sqlite3_bind_int(statement, 1, request.m_number) == SQLITE_OK;
-    }
-    // A listing is gathered first and written once the statement has ended: a caller who
-    // does not read it cannot hold the database's lock and so stall the other players.
-    std::string listing;
+    return true;
+}
+
+bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt*& statement)
+{
+    return sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+}
+
+// Runs a prepared statement whose parameters are `bound` and finalizes it; a listed row is
+// appended to `listing` as "<score>\t<name>\n". False with SQLite's text in `error`.
+bool Finish(sqlite3* db, sqlite3_stmt* statement, bool bound, std::string& listing,
+            std::string& error)
+{
     int step = bound ? sqlite3_step(statement) : SQLITE_ERROR;
     for (; step == SQLITE_ROW; step = sqlite3_step(statement))
     {
-        AppendColumn(statement, 1, listing);
+        listing += std::to_string(sqlite3_column_int64(statement, 1));
         listing.push_back('\t');
-        AppendColumn(statement, 0, listing);
+        AppendName(statement, 0, listing);
         listing.push_back('\n');
     }
     if (step != SQLITE_DONE)
@@ -161,13 +180,90 @@ bool Run(sqlite3* db, const Request& request, std::string& error)
         error = sqlite3_errmsg(db);
     }
     sqlite3_finalize(statement);
-    if (step == SQLITE_DONE &&
-        (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0))
+    return step == SQLITE_DONE;
+}
+
+// Runs the request's statements; false with SQLite's text in `error`.
+bool Run(sqlite3* db, const Request& request, std::string& listing, std::string& error)
+{
+    sqlite3_stmt* statement = nullptr;
+    switch (request.m_kind)
     {
-        error = std::string("cannot write the list: ") + std::strerror(errno);
+    case REQUEST_CHECK:
+        return true;
+    case REQUEST_STORE:
+    {
+        bool bound = Prepare(db, ScoreTable::kInsertScore, statement) &&
+                     sqlite3_bind_text(statement, 1, request.m_name.c_str(), -1,
+                                       SQLITE_TRANSIENT) == SQLITE_OK &&
+                     sqlite3_bind_int(statement, 2, request.m_number) == SQLITE_OK;
+        if (!Finish(db, statement, bound, listing, error))
+        {
+            return false;
+        }
+        bound = Prepare(db, kPrune, statement) &&
+                sqlite3_bind_int(statement, 1, static_cast<int>(kLongestName)) == SQLITE_OK &&
+                sqlite3_bind_int(statement, 2, kKeptGames) == SQLITE_OK;
+        return Finish(db, statement, bound, listing, error);
+    }
+    case REQUEST_LIST:
+    {
+        const bool bound = Prepare(db, kSelectBest, statement) &&
+                           sqlite3_bind_int(statement, 1, request.m_number) == SQLITE_OK;
+        return Finish(db, statement, bound, listing, error);
+    }
+    case REQUEST_CLEAR:
+        return Finish(db, statement, Prepare(db, kDeleteAll, statement), listing, error);
+    }
+    return false;
+}
+
+// The request in one transaction, which takes the database's write lock at once, so that the
+// schema checked at its start is the one its statements meet. The statements are bounded from
+// the moment the lock is held.
+bool RunChecked(sqlite3* db, const Request& request, std::string& listing, std::string& error)
+{
+    if (!Exec(db, "begin immediate;", error))
+    {
         return false;
     }
-    return step == SQLITE_DONE;
+    bool served = false;
+    {
+        const ScoreSchema::StatementBound bound(db);
+        served = ScoreSchema::Check(db, error) && Run(db, request, listing, error) &&
+                 Exec(db, "commit;", error);
+    }
+    if (!served)
+    {
+        sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+    }
+    return served;
+}
+
+// The number a pragma reads, or -1.
+int PragmaNumber(sqlite3* db, const char* pragma)
+{
+    sqlite3_stmt* statement = nullptr;
+    int number = -1;
+    if (Prepare(db, pragma, statement) && sqlite3_step(statement) == SQLITE_ROW)
+    {
+        number = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return number;
+}
+
+// A database that an earlier version made without auto-vacuum is rebuilt once with it, so
+// that clearing and pruning give the space back from then on. A rebuild that fails (the
+// lock, the bound) is tried again at the next request; the request was served either way.
+void TurnOnAutoVacuum(sqlite3* db)
+{
+    if (PragmaNumber(db, "PRAGMA auto_vacuum;") == 0)
+    {
+        const ScoreSchema::StatementBound bound(db);
+        sqlite3_exec(db, kAutoVacuum, nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "VACUUM;", nullptr, nullptr, nullptr);
+    }
 }
 } // namespace
 
@@ -181,7 +277,8 @@ int Serve(int count, const char* const* words, const char* databasePath, bool ca
         std::fprintf(stderr, "%s\n", kUsage);
         return KEEPER_BAD_REQUEST;
     }
-    CreateMissingFile(databasePath);
+    // Only the installer makes the database (share-scores.sh), as root for the group: a
+    // keeper that finds none makes no file and reports it.
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(databasePath, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
         SQLITE_OK)
@@ -190,25 +287,42 @@ int Serve(int count, const char* const* words, const char* databasePath, bool ca
         sqlite3_close(db);
         return KEEPER_NO_DATABASE;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    LockWait wait{Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs)};
+    sqlite3_busy_handler(db, &WaitForLock, &wait);
     // The file is shared by every player: its content is read as untrusted.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // Temporary tables and statement journals stay in memory, so SQLite makes no file outside
     // the score folder. Writes go through a rollback journal beside the database; a database
     // that an earlier version left in write-ahead-log mode goes back to it as soon as no one
-    // else has it open (until then the keeper uses the log).
+    // else has it open (until then the keeper uses the log). The installer's empty file gets
+    // auto-vacuum with its table.
     sqlite3_exec(db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+    if (PragmaNumber(db, "PRAGMA page_count;") == 0)
+    {
+        sqlite3_exec(db, kAutoVacuum, nullptr, nullptr, nullptr);
+    }
 
+    // A listing is gathered first and written once the transaction has ended: a caller who
+    // does not read it cannot hold the database's lock and so stall the other players.
+    std::string listing;
     std::string error;
-    const ScoreSchema::StatementBound bound(db);
-    const bool served = ScoreSchema::Check(db, error) && Run(db, request, error);
+    bool served = RunChecked(db, request, listing, error);
+    if (served)
+    {
+        TurnOnAutoVacuum(db);
+    }
+    sqlite3_close(db);
+    if (served && (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0))
+    {
+        error = std::string("cannot write the list: ") + std::strerror(errno);
+        served = false;
+    }
     if (!served)
     {
         std::fprintf(stderr, "%s\n", error.c_str());
     }
-    sqlite3_close(db);
     return served ? KEEPER_DONE : KEEPER_DATABASE_FAULT;
 }
 } // namespace ScoreKeeper

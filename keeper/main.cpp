@@ -20,13 +20,14 @@ namespace
 // The unprivileged user "nobody" of Debian.
 constexpr uid_t kNobody = 65534;
 
-// A keeper with a borrowed group that root started: root is not needed to reach the files
-// and must not open names in a folder that the games group can change, so the keeper goes
-// on as "nobody" with the group alone.
+// A keeper that root started (or that runs with root's user ID in any other way): root is not
+// needed to reach the files and must not open names in a folder that the games group can
+// change, so the keeper goes on as "nobody" with its group alone. Without a group other than
+// root's (the set-group-ID bit taken away) it does not go on at all.
 bool LeaveRoot()
 {
     const gid_t group = getegid();
-    return setgroups(0, nullptr) == 0 && setresgid(group, group, group) == 0 &&
+    return group != 0 && setgroups(0, nullptr) == 0 && setresgid(group, group, group) == 0 &&
            setresuid(kNobody, kNobody, kNobody) == 0;
 }
 } // namespace
@@ -37,9 +38,10 @@ int main(int argc, char** argv)
     // temporary files from TMPDIR or SQLITE_TMPDIR) or any other code of the keeper.
     clearenv();
     const bool callerIsRoot = getuid() == 0;
-    if (callerIsRoot && getegid() != getgid() && !LeaveRoot())
+    if ((callerIsRoot || geteuid() == 0) && !LeaveRoot())
     {
-        std::fputs("quorbel-scores: cannot leave root\n", stderr);
+        std::fputs("quorbel-scores: cannot leave root for nobody with the keeper's group\n",
+                   stderr);
         return ScoreKeeper::KEEPER_BAD_REQUEST;
     }
     const int count = argc > 0 ? argc - 1 : 0;

@@ -1,20 +1,29 @@
 // Tests of CDBConnection's keeper way (scores/CDBConnectionKeeper.cpp), the installed Linux
 // game's way to the scores: a real keeper, built for a folder of this build, stands where
-// the game starts it. Rows and every report read exactly as in the direct way (the same
-// expectations as CDBConnectionTest); a keeper that cannot be started or dies is a database
-// failure of the operation, with a report that says so; the game holds no connection.
+// the game starts it, in a score folder made as the installer makes it. Rows and every
+// report read exactly as in the direct way (the same expectations as CDBConnectionTest); a
+// held lock is SQLite's "database is locked" within the game's limit; a keeper that cannot
+// be started or dies is a database failure of the operation, with a report that says so;
+// the game holds no connection. Run by root, the keeper is installed set-group-ID games as
+// in the package, and goes on as "nobody" (also without the bit, when root's own group is
+// games).
 #include "scores/CDBConnection.h"
 
 #include "DatabaseTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -27,14 +36,44 @@ const std::string kKeeper = QUORBEL_SCORE_KEEPER_PROGRAM;
 const std::string kScoreFolder = kFolder + "/Quorbel/score";
 const std::string kDatabase = kScoreFolder + "/scores.db";
 
+gid_t GamesGroup()
+{
+    const group* games = getgrnam("games");
+    return games != nullptr ? games->gr_gid : 60;
+}
+
 class KeeperConnectionTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         std::filesystem::remove_all(kFolder);
+        MakeScoreFolder();
+        // Root's keeper is the installed one: set-group-ID games (it refuses to run as root).
+        m_keeper = QUORBEL_TEST_KEEPER;
+        if (geteuid() == 0)
+        {
+            m_keeper = kFolder + "/setgid-keeper";
+            std::filesystem::copy_file(QUORBEL_TEST_KEEPER, m_keeper);
+            ASSERT_EQ(chown(m_keeper.c_str(), 0, GamesGroup()), 0);
+            ASSERT_EQ(chmod(m_keeper.c_str(), 02755), 0);
+        }
+        UseKeeper(m_keeper);
+    }
+
+    // The score folder and its empty database, as the installer makes them (for root:
+    // root:games, 2770 and 0660).
+    static void MakeScoreFolder()
+    {
         std::filesystem::create_directories(kScoreFolder);
-        UseKeeper(QUORBEL_TEST_KEEPER);
+        std::ofstream(kDatabase).flush();
+        ASSERT_EQ(chmod(kDatabase.c_str(), 0660), 0);
+        if (geteuid() == 0)
+        {
+            ASSERT_EQ(chown(kScoreFolder.c_str(), 0, GamesGroup()), 0);
+            ASSERT_EQ(chmod(kScoreFolder.c_str(), 02770), 0);
+            ASSERT_EQ(chown(kDatabase.c_str(), 0, GamesGroup()), 0);
+        }
     }
 
     void TearDown() override
@@ -53,6 +92,8 @@ protected:
             ASSERT_EQ(symlink(program.c_str(), kKeeper.c_str()), 0);
         }
     }
+
+    std::string m_keeper; // the keeper the game starts
 
     void OpenCleanly()
     {
@@ -106,7 +147,7 @@ TEST_F(KeeperConnectionTest, DatabaseFailuresAreReportedAsInTheDirectWay)
     CDBConnection::Del();
 
     // A file that is not a database: SQLite's text on every use, with each use's reason.
-    std::filesystem::create_directories(kScoreFolder);
+    MakeScoreFolder();
     const std::string text = "Dies ist keine Datenbank, sondern ein Einkaufszettel.\n";
     std::ofstream(kDatabase) << text;
     EXPECT_EQ(CapturedStderrOf([&] { opened = CDBConnection::Get()->Open("ignored"); }),
@@ -125,18 +166,18 @@ TEST_F(KeeperConnectionTest, DatabaseFailuresAreReportedAsInTheDirectWay)
 
 TEST_F(KeeperConnectionTest, ListingNobodyReadsDoesNotStallTheOthers)
 {
-    // A player's own keeper, listing more than a pipe holds to a reader that never reads:
-    // it must not keep the database locked meanwhile.
+    // A player's own keeper, listing the most it lists to a reader that never reads: it
+    // must not keep the database locked meanwhile.
     OpenCleanly();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(kDatabase.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
                            "with recursive n(i) as (select 1 union all select i + 1 from n where "
-                           "i < 20000) insert into scores (name, score) select 'Zoe', i from n;",
+                           "i < 100) insert into scores (name, score) select 'Zoe', i from n;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    FILE* unread = popen((kKeeper + " list 20000").c_str(), "r");
+    FILE* unread = popen((kKeeper + " list 100").c_str(), "r");
     ASSERT_NE(unread, nullptr);
 
     bool stored = false;
@@ -157,7 +198,7 @@ TEST_F(KeeperConnectionTest, KeeperThatDoesNotServeIsADatabaseFailure)
     CDBConnection::Del();
 
     // A keeper that dies after the start: each operation reports it.
-    UseKeeper(QUORBEL_TEST_KEEPER);
+    UseKeeper(m_keeper);
     OpenCleanly();
     const std::string dying = kFolder + "/dying-keeper";
     std::ofstream(dying) << "#!/bin/sh\nkill -9 $$\n";
@@ -172,5 +213,62 @@ TEST_F(KeeperConnectionTest, KeeperThatDoesNotServeIsADatabaseFailure)
     EXPECT_EQ(CapturedStderrOf([&] { rows = CDBConnection::Get()->GetHighscores(); }),
               Report(killed, "Kann Highscore nicht ermitteln"));
     EXPECT_EQ(rows, Rows{kErrorRow});
+}
+
+TEST_F(KeeperConnectionTest, HeldLockIsReportedAsLockedWithinTheGamesLimit)
+{
+    // Another connection holds the database's exclusive lock for longer than the game waits:
+    // the keeper waits once, gives up before the game does and says why.
+    OpenCleanly();
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(kDatabase.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    Rows rows;
+    EXPECT_EQ(CapturedStderrOf([&] { rows = CDBConnection::Get()->GetHighscores(); }),
+              Report("database is locked", "Kann Highscore nicht ermitteln"));
+    EXPECT_EQ(rows, Rows{kErrorRow});
+    sqlite3_close(holder);
+    EXPECT_EQ(CapturedStderrOf([&] { rows = CDBConnection::Get()->GetHighscores(); }), "");
+}
+
+// The keeper's exit code and output when root runs it with the real and effective group
+// `group` and no other, as root with the group games does, or an administrator after
+// taking away the keeper's set-group-ID bit.
+std::pair<int, std::string> RunAsRootWithGroup(const std::string& keeper, gid_t group)
+{
+    const std::string command = "setpriv --regid=" + std::to_string(group) +
+                                " --clear-groups -- '" + keeper + "' check 2>&1";
+    FILE* output = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[256];
+    while (output != nullptr && std::fgets(buffer, sizeof(buffer), output) != nullptr)
+    {
+        text += buffer;
+    }
+    const int status = output != nullptr ? pclose(output) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST_F(KeeperConnectionTest, RootWithoutTheGroupBitStillRunsAsNobody)
+{
+    if (geteuid() != 0)
+    {
+        GTEST_SKIP() << "needs root";
+    }
+    // The keeper without its bit, run by root whose own group is games: a file that only
+    // root may open is out of its reach, the group's file is not.
+    const std::string plain = kFolder + "/plain-keeper";
+    std::filesystem::copy_file(QUORBEL_TEST_KEEPER, plain);
+    ASSERT_EQ(chmod(plain.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(kDatabase.c_str(), 0600), 0);
+    EXPECT_EQ(RunAsRootWithGroup(plain, GamesGroup()),
+              (std::pair<int, std::string>{1, "unable to open database file\n"}));
+    ASSERT_EQ(chmod(kDatabase.c_str(), 0660), 0);
+    EXPECT_EQ(RunAsRootWithGroup(plain, GamesGroup()), (std::pair<int, std::string>{0, ""}));
+
+    // Root with root's group alone has no group to go on with: refused.
+    EXPECT_EQ(RunAsRootWithGroup(plain, 0),
+              (std::pair<int, std::string>{
+                  3, "quorbel-scores: cannot leave root for nobody with the keeper's group\n"}));
 }
 } // namespace

@@ -1,11 +1,15 @@
 // Tests of the score keeper's requests, served in this process (ScoreKeeper::Serve, what the
-// keeper's main runs) on a real SQLite file in a fresh temporary folder: a table of requests
-// (good ones, bad names, bad scores and counts, missing and extra words, clearing), a new
-// database made for the group, databases it refuses (a schema other than the one table,
-// a file that is no database, a link) and a database an earlier version left in
-// write-ahead-log mode.
+// keeper's main runs) on a real SQLite file in a fresh temporary folder, made empty as the
+// installer makes it: a table of requests (good ones, bad names, names and counts over the
+// limits, bad scores and counts, missing and extra words, clearing), a missing database that
+// is not made, the installer's empty file that gets the table, databases it refuses (a
+// schema other than the one table, a file that is no database, a link), a table kept to its
+// bound with the space given back, a listing that writes only the name's characters, a
+// request's statements bounded, and a database an earlier version left in write-ahead-log
+// mode.
 #include "keeper/ScoreKeeper.h"
 #include "scores/ScoreSchema.h"
+#include "scores/ScoreText.h"
 
 #include "DatabaseTestSupport.h"
 
@@ -14,10 +18,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -51,6 +59,14 @@ protected:
     {
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    // A fresh empty database file, as the installer makes it.
+    void MakeDatabase()
+    {
+        std::filesystem::remove(m_path);
+        std::ofstream(m_path).flush();
+        ASSERT_EQ(chmod(m_path.c_str(), 0660), 0);
     }
 
     Served Serve(const Words& words, bool root = false, const std::string& path = "")
@@ -111,6 +127,11 @@ TEST_F(ScoreKeeperTest, RequestsAreServedOrRefusedBeforeTheDatabaseIsTouched)
     };
     constexpr int kDone = ScoreKeeper::KEEPER_DONE;
     constexpr int kBad = ScoreKeeper::KEEPER_BAD_REQUEST;
+    // Names at and over the limit of a sanitised name, 2 * kNameLimit bytes; what the
+    // sanitiser drops does not count.
+    const std::string longest(2 * ScoreText::kNameLimit, 'a');
+    const std::string tooLong = longest + "b";
+    const std::string longestTyped = longest + std::string(100, '!');
     const SCase cases[] = {
         {{"check"}, false, kDone, "", earlier},
         {{"store", "Cara", "300"}, false, kDone, "", with("Cara:300")},
@@ -127,8 +148,14 @@ TEST_F(ScoreKeeperTest, RequestsAreServedOrRefusedBeforeTheDatabaseIsTouched)
          "",
          {"noname:2147483647", "Anna:500", "Bert:400"}},
         {{"store", "", "-2147483648"}, false, kDone, "", with("noname:-2147483648")},
+        {{"store", longest.c_str(), "7"}, false, kDone, "", with(longest + ":7")},
+        {{"store", longestTyped.c_str(), "7"}, false, kDone, "", with(longest + ":7")},
+        {{"store", tooLong.c_str(), "7"}, false, kBad, "", earlier},
         {{"list", "1"}, false, kDone, "500\tAnna\n", earlier},
         {{"list", "5"}, false, kDone, "500\tAnna\n400\tBert\n", earlier},
+        {{"list", "100"}, false, kDone, "500\tAnna\n400\tBert\n", earlier},
+        {{"list", "101"}, false, kBad, "", earlier},
+        {{"list", "2147483647"}, false, kBad, "", earlier},
         {{"clear"}, true, kDone, "", {}},
         // Scores and counts are integers written plainly, within int.
         {{"store", "Cara", "3x"}, false, kBad, "", earlier},
@@ -157,7 +184,7 @@ TEST_F(ScoreKeeperTest, RequestsAreServedOrRefusedBeforeTheDatabaseIsTouched)
             shown += std::string("[") + word + "]";
         }
         SCOPED_TRACE(shown);
-        std::filesystem::remove(m_path);
+        MakeDatabase();
         ASSERT_EQ(Serve({"store", "Anna", "500"}).m_code, kDone);
         ASSERT_EQ(Serve({"store", "Bert", "400"}).m_code, kDone);
         const std::string before = ReadFile(m_path);
@@ -174,24 +201,118 @@ TEST_F(ScoreKeeperTest, RequestsAreServedOrRefusedBeforeTheDatabaseIsTouched)
     }
 }
 
-TEST_F(ScoreKeeperTest, NewDatabaseIsMadeForTheGroupWithTheGamesTable)
+TEST_F(ScoreKeeperTest, MissingDatabaseIsNotMadeAndTheInstallersEmptyFileGetsTheTable)
 {
-    // Whatever the caller's umask: another player's keeper must be able to write it.
-    const mode_t umaskBefore = umask(077);
-    const Served served = Serve({"check"});
-    umask(umaskBefore);
-    EXPECT_EQ(served.m_code, ScoreKeeper::KEEPER_DONE) << served.m_err;
-    struct stat info;
-    ASSERT_EQ(lstat(m_path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0660u);
+    // Only the installer makes the file: a keeper's would belong to its player.
+    const Served missing = Serve({"check"}, true);
+    EXPECT_EQ(missing.m_code, ScoreKeeper::KEEPER_NO_DATABASE);
+    EXPECT_EQ(missing.m_err, "unable to open database file\n");
+    EXPECT_FALSE(std::filesystem::exists(m_path));
 
+    MakeDatabase();
+    const Served served = Serve({"check"});
+    EXPECT_EQ(served.m_code, ScoreKeeper::KEEPER_DONE) << served.m_err;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     EXPECT_EQ(SqlColumn(db, "select sql from sqlite_schema;"),
               Rows{"CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER "
                    "DEFAULT 0)"});
     EXPECT_EQ(SqlColumn(db, "pragma journal_mode;"), Rows{"delete"});
+    EXPECT_EQ(SqlColumn(db, "pragma auto_vacuum;"), Rows{"1"}); // full
     sqlite3_close(db);
+}
+
+TEST_F(ScoreKeeperTest, TableStaysBoundedAndGivesTheSpaceBack)
+{
+    // 1,000 games and a 128 KiB name taken before the limits: made by the keeper from the
+    // installer's file, and by an earlier version without auto-vacuum.
+    const std::string fill =
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+        "insert into scores (name, score) select 'Zoe', i from n; "
+        "insert into scores (name, score) values (printf('%.*c', 131072, 'x'), 5000);";
+    for (const bool earlier : {false, true})
+    {
+        SCOPED_TRACE(earlier ? "earlier database" : "installer's database");
+        MakeDatabase();
+        if (earlier)
+        {
+            ASSERT_EQ(Exec("create table scores (id INTEGER PRIMARY KEY, name TEXT, score "
+                           "INTEGER DEFAULT 0);"),
+                      "");
+        }
+        else
+        {
+            ASSERT_EQ(Serve({"check"}).m_code, ScoreKeeper::KEEPER_DONE);
+        }
+        ASSERT_EQ(Exec(fill), "");
+        const auto filled = std::filesystem::file_size(m_path);
+
+        // One more store: the best 1,000 are kept (the lowest goes), the long name goes.
+        EXPECT_EQ(Serve({"store", "Anna", "500"}).m_code, ScoreKeeper::KEEPER_DONE);
+        Rows stored = Stored();
+        ASSERT_EQ(stored.size(), 1000u);
+        EXPECT_EQ(stored.front(), "Zoe:1000");
+        EXPECT_EQ(stored.back(), "Zoe:2");
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), "Anna:500"), 1);
+        const auto pruned = std::filesystem::file_size(m_path);
+        EXPECT_LT(pruned, filled / 4) << filled;
+
+        // Cleared: the file is back to its schema's few pages.
+        EXPECT_EQ(Serve({"clear"}, true).m_code, ScoreKeeper::KEEPER_DONE);
+        EXPECT_EQ(Stored(), Rows{});
+        EXPECT_LE(std::filesystem::file_size(m_path), 4u * 4096u) << pruned;
+    }
+}
+
+TEST_F(ScoreKeeperTest, ListingWritesOnlyTheCharactersOfASanitisedName)
+{
+    // Rows that the games group wrote past the keeper: escape sequences, C1 control
+    // characters, a score that is no number.
+    MakeDatabase();
+    ASSERT_EQ(Serve({"check"}).m_code, ScoreKeeper::KEEPER_DONE);
+    ASSERT_EQ(Exec("insert into scores (name, score) values "
+                   "('Ann' || char(27) || '[2J' || char(155) || '0m', 9), "
+                   "(x'41c29b42', 8), ('Bert', char(27) || '[2J');"),
+              "");
+    const Served served = Serve({"list", "3"});
+    EXPECT_EQ(served.m_code, ScoreKeeper::KEEPER_DONE) << served.m_err;
+    // The text score sorts first and is written as the number it reads as.
+    EXPECT_EQ(served.m_out, "0\tBert\n9\tAnn??2J??0m\n8\tA??B\n");
+}
+
+// Holds the listing statement up past the statement limit when it starts; every connection
+// this process opens while it is registered gets it.
+int HoldUpTheListing(unsigned /*event*/, void* /*context*/, void* statement, void* /*sql*/)
+{
+    if (std::strncmp(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)), "select name, score",
+                     18) == 0)
+    {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(ScoreSchema::kStatementLimitMs + 200));
+    }
+    return 0;
+}
+
+int TraceEveryConnection(sqlite3* db, const char** /*error*/, const sqlite3_api_routines*)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &HoldUpTheListing, nullptr);
+    return SQLITE_OK;
+}
+
+TEST_F(ScoreKeeperTest, RequestsStatementsAreBounded)
+{
+    MakeDatabase();
+    ASSERT_EQ(Serve({"check"}).m_code, ScoreKeeper::KEEPER_DONE);
+    ASSERT_EQ(Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+                   "1000) insert into scores (name, score) select 'Zoe', i from n;"),
+              "");
+    const auto entry = reinterpret_cast<void (*)()>(&TraceEveryConnection);
+    ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
+    const Served served = Serve({"list", "3"});
+    sqlite3_cancel_auto_extension(entry);
+    EXPECT_EQ(served.m_code, ScoreKeeper::KEEPER_DATABASE_FAULT);
+    EXPECT_EQ(served.m_err, "interrupted\n");
+    EXPECT_EQ(served.m_out, "");
 }
 
 TEST_F(ScoreKeeperTest, DatabasesOtherThanTheOneTableAreRefusedAndNotUsed)
@@ -230,7 +351,7 @@ TEST_F(ScoreKeeperTest, DatabasesOtherThanTheOneTableAreRefusedAndNotUsed)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(m_path);
+        MakeDatabase();
         ASSERT_EQ(Serve({"store", "Anna", "500"}).m_code, ScoreKeeper::KEEPER_DONE);
         if (c.setup.empty())
         {
@@ -254,6 +375,7 @@ TEST_F(ScoreKeeperTest, DatabasesOtherThanTheOneTableAreRefusedAndNotUsed)
 
 TEST_F(ScoreKeeperTest, DefinitionDifferingInWhiteSpaceOnlyIsTheTable)
 {
+    MakeDatabase();
     ASSERT_EQ(Exec("create table scores (id  INTEGER\tPRIMARY KEY ,\n name TEXT,score INTEGER "
                    "DEFAULT 0 );"),
               "");
