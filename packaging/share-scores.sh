@@ -4,8 +4,8 @@
 #
 # Only the score keeper (quorbel-scores, setgid games) opens the score files. The folder is
 # root:games with no access for anybody else (2770): no player can list it or open a file in
-# it by name, not even a journal or a database that the keeper made as that player. The
-# database is root:games 0660. Nothing is writable by the world.
+# it by name, not even a journal that the keeper made as that player. The database is
+# root:games 0660, made by root here and by no keeper. Nothing is writable by the world.
 #
 # Root acts on no name that anybody else can swap. The folder's parent belongs to root alone,
 # so the folder cannot be swapped. The names inside it are the games group's to change, so
@@ -46,19 +46,24 @@ quorbel_share_scores() {
     # rolls the database back), and the write-ahead log and index an earlier version used.
     # A name that is not a plain file of its own (a symbolic or hard link planted to make
     # root change another file, a folder, a pipe) is taken away; what it pointed to is not
-    # touched. Every file left becomes root's and the group's, whoever made it.
+    # touched. Every file left is copied to a fresh file that root makes, which takes its
+    # name: a descriptor opened before (a process that inherited one from a game of an
+    # earlier scheme) keeps the old file, so its locks and writes no longer reach the
+    # table. The database is made here, empty, when it is missing; the keeper makes none.
+    rm -rf "$qs_dir"/.fresh.*
     for qs_file in scores.db scores.db-journal scores.db-wal scores.db-shm; do
         qs_path=$qs_dir/$qs_file
         if [ -L "$qs_path" ] || { [ -e "$qs_path" ] &&
             { [ ! -f "$qs_path" ] || [ "$(stat -c %h "$qs_path")" != 1 ]; }; }; then
             rm -rf "$qs_path"
         fi
-        if [ "$qs_file" = scores.db ] && [ ! -e "$qs_path" ]; then
-            : > "$qs_path"
-        fi
-        if [ -e "$qs_path" ]; then
-            chown root:"$qs_group" "$qs_path"
-            chmod 0660 "$qs_path"
+        if [ -e "$qs_path" ] || [ "$qs_file" = scores.db ]; then
+            qs_fresh=$(mktemp "$qs_dir/.fresh.XXXXXX") || return 1
+            if [ -e "$qs_path" ]; then
+                cat "$qs_path" > "$qs_fresh" || return 1
+            fi
+            chown root:"$qs_group" "$qs_fresh" && chmod 0660 "$qs_fresh" &&
+                mv -f "$qs_fresh" "$qs_path" || return 1
         fi
     done
     chown root:"$qs_group" "$qs_dir"

@@ -1,10 +1,12 @@
 // Tests of the installer's scheme of the score folder (packaging/share-scores.sh, run as the
 // package's postinst runs it) on a temporary application-data folder: the folder for the
 // games group alone, an earlier version's folder whose files players made taken back with
-// every row kept, names planted to make root change other files taken away without
-// following them, and an application-data folder that others can write refused. Needs root;
+// every row kept, a descriptor held from before that no longer reaches the table, names
+// planted to make root change other files taken away without following them, and an
+// application-data folder that others can write refused. Needs root (as CI runs it);
 // skipped otherwise.
 #include "DatabaseTestSupport.h"
+#include "scores/ScoreTable.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,101 @@ TEST_F(ShareScoresTest, EarlierFolderIsTakenBackWithEveryRow)
     EXPECT_EQ(SqlColumn(db, "select name || ':' || score from scores;"),
               std::vector<std::string>{"Olga:700"});
     sqlite3_close(db);
+}
+
+TEST_F(ShareScoresTest, DescriptorHeldFromBeforeReachesNothingAfterIt)
+{
+    std::filesystem::create_directories(m_scoreDir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_dbPath.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           (std::string(ScoreTable::kCreateTable) +
+                            "insert into scores (name, score) values ('Olga', 700);")
+                               .c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    // A process that inherited a read-write descriptor from a game of the earlier scheme:
+    // it holds SQLite's lock bytes, and later overwrites the file's start.
+    int told[2];
+    int answered[2];
+    ASSERT_EQ(pipe(told), 0);
+    ASSERT_EQ(pipe(answered), 0);
+    const pid_t holder = fork();
+    if (holder == 0)
+    {
+        close(told[1]);
+        close(answered[0]);
+        const int fd = open(m_dbPath.c_str(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000; // SQLite's pending, reserved and shared bytes
+        lock.l_len = 512;
+        char done = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? '1' : '0';
+        char go = 0;
+        if (write(answered[1], &done, 1) != 1 || read(told[0], &go, 1) != 1)
+        {
+            _exit(1);
+        }
+        const std::string garbage(4096, 'x');
+        done = pwrite(fd, garbage.data(), garbage.size(), 0) == static_cast<ssize_t>(garbage.size())
+                   ? '1'
+                   : '0';
+        _exit(write(answered[1], &done, 1) == 1 && read(told[0], &go, 1) >= 0 ? 0 : 1);
+    }
+    close(told[0]);
+    close(answered[1]);
+    char done = 0;
+    ASSERT_EQ(read(answered[0], &done, 1), 1);
+    ASSERT_EQ(done, '1');
+
+    // Runs `sql` on a connection of its own, then reads the table: its rows, or SQLite's
+    // error text.
+    const auto table = [&](const char* sql)
+    {
+        sqlite3* reader = nullptr;
+        std::vector<std::string> rows;
+        sqlite3_stmt* statement = nullptr;
+        int step = sqlite3_open(m_dbPath.c_str(), &reader) == SQLITE_OK &&
+                           sqlite3_exec(reader, sql, nullptr, nullptr, nullptr) == SQLITE_OK
+                       ? sqlite3_prepare_v2(reader,
+                                            "select name || ':' || score from scores order by "
+                                            "score desc;",
+                                            -1, &statement, nullptr)
+                       : SQLITE_ERROR;
+        while (step == SQLITE_OK || step == SQLITE_ROW)
+        {
+            step = sqlite3_step(statement);
+            if (step == SQLITE_ROW)
+            {
+                rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            }
+        }
+        if (step != SQLITE_DONE)
+        {
+            rows = {sqlite3_errmsg(reader)};
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(reader);
+        return rows;
+    };
+    EXPECT_EQ(table("select 1;"), std::vector<std::string>{"database is locked"});
+
+    ASSERT_EQ(ShareScores(), 0);
+    EXPECT_EQ(table("insert into scores (name, score) values ('Paul', 600);"),
+              (std::vector<std::string>{"Olga:700", "Paul:600"}));
+    ASSERT_EQ(write(told[1], "w", 1), 1);
+    ASSERT_EQ(read(answered[0], &done, 1), 1);
+    EXPECT_EQ(done, '1'); // the write went to the file from before
+    EXPECT_EQ(table("select 1;"), (std::vector<std::string>{"Olga:700", "Paul:600"}));
+    EXPECT_EQ(Stat(m_dbPath), m_groupFile);
+    close(told[1]);
+    close(answered[0]);
+    int status = -1;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(ShareScoresTest, PlantedNamesAreTakenAwayWithoutFollowingThem)
