@@ -10,21 +10,30 @@
 #   SDL_VIDEO_EGL_DRIVER naming a probe library (test-group-probe.c): at load and at the end
 #   of the game it finds the player's own group IDs and no descriptor into the score folder,
 #   and can neither list the folder nor open the database; nor can the player from a shell;
-# - root runs a writing sqlite3 on the database, and later deletes it: each time two players
-#   play a game at once and both rows land, and neither player can open any score file;
+# - root runs a writing sqlite3 on the database: two players play a game at once and both
+#   rows land; root deletes it: a player's keeper reports it and makes no file, the
+#   installer's step makes it again, and two games land; neither player can open any score
+#   file;
 # - two players' games ending at the same moment: their keepers store at the same instant,
 #   20 rounds, and every row lands;
 # - a keeper killed in the middle of its write to the database (strace's fault injection):
 #   its row does not land, the next player's does, and integrity_check says ok;
+# - the keeper's limits: a name one byte longer than a sanitised one and a list count over
+#   the cap are refused; a full table of 1,000 games stays at 1,000 after one more store;
+#   a lock held on the database gives SQLite's "database is locked" within the game's 10 s;
+# - the keeper without its set-group-ID bit, run by root: refused; run by root whose own
+#   group is games: it goes on as nobody (a file only root may open is out of its reach);
 # - a table scores replaced by a virtual table, and one with a trigger: the game reports a
 #   database fault at start and at game over, and the database does not change;
 # - a hostile environment for the keeper (TMPDIR, SQLITE_TMPDIR, LANG, LC_ALL, LD_PRELOAD of
 #   the probe): it opens no file but its libraries and the score files, and the probe does
 #   not run;
-# - look at and clear the table as the README says; remove keeps the scores, purge drops
-#   them;
+# - look at and clear the table as the README says, and clearing gives the space back;
+#   remove keeps the scores, purge drops them;
 # - upgrade: the earlier package installed, a player's game makes files of its own in the
-#   folder, then the new package: every row is kept and no file belongs to a player.
+#   folder, and a process holds the database's lock and a descriptor to write it; then the
+#   new package: every row is kept, no file belongs to a player, a store does not wait for
+#   that lock, and what the process writes afterwards reaches nothing.
 # The games run with the clock of tests/e2e/fastclock.c sped up (the game is no longer
 # setgid, so LD_PRELOAD reaches it). Prints how long the run took.
 set -euo pipefail
@@ -327,6 +336,14 @@ check_players_locked_out
 sqlite3 "$db" "delete from scores where name = 'Nobody';"
 play_two_games Eins
 rm -f "$db" "$db-journal"
+rc=0
+runuser -u "${players[0]}" -- "$keeper" store Niemand 1 2>"$work/missing" || rc=$?
+[ "$rc" = 1 ] && [ "$(cat "$work/missing")" = "unable to open database file" ] ||
+    fail "a player's keeper on the deleted database: exit $rc, '$(cat "$work/missing")'"
+[ ! -e "$db" ] || fail "a player's keeper made the database: $(stat -c '%U:%G %a' "$db")"
+echo "ok: a player's keeper reported the deleted database and made none"
+dpkg-reconfigure -f noninteractive quorbel
+check_stat "$db" "root:games 660"
 play_two_games Zwei
 check_stat "$score_dir" "root:games 2770"
 check_players_locked_out
@@ -391,6 +408,52 @@ as_player "${players[1]}" "$keeper" store Dora 77 || fail "the next keeper faile
 [ ! -e "$db-journal" ] || fail "the journal of the killed keeper is left"
 echo "ok: the killed keeper's row did not land, the next one did; integrity_check ok"
 
+# --- the keeper's limits -------------------------------------------------------------------
+rc=0
+as_player "${players[0]}" "$keeper" store "$(printf 'a%.0s' $(seq 29))" 1 2>/dev/null || rc=$?
+[ "$rc" = 3 ] || fail "a name of 29 bytes: exit $rc, expected 3"
+rc=0
+as_player "${players[0]}" "$keeper" list 101 >/dev/null 2>&1 || rc=$?
+[ "$rc" = 3 ] || fail "list 101: exit $rc, expected 3"
+# A full table (written by root's sqlite3 for speed) and one more store.
+sqlite3 "$db" "delete from scores; with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) insert into scores (name, score) select 'Zoe', 1000 + i from n;"
+as_player "${players[0]}" "$keeper" store Ida 1500
+[ "$(sqlite3 -readonly "$db" "select count(*), min(score), sum(name = 'Ida') from scores;")" = "1000|1002|1" ] ||
+    fail "the table after 1,001 games: $(sqlite3 -readonly "$db" "select count(*), min(score) from scores;")"
+echo "ok: a long name and a large count refused; 1,001 games leave the best 1,000"
+# Root's sqlite3 holds the database's exclusive lock for 12 s: a player's keeper ends with
+# SQLite's message before the game would kill it (10 s).
+sqlite3 "$db" "begin exclusive; select 1;" ".shell sleep 12" "commit;" >/dev/null &
+holder=$!
+pids+=("$holder")
+until ! sqlite3 -readonly "$db" "select count(*) from scores;" >/dev/null 2>&1; do sleep 0.1; done
+rc=0
+timeout 10 setpriv --reuid="${players[0]}" --regid="${players[0]}" --init-groups -- \
+    "$keeper" store Locked 1 2>"$work/locked" || rc=$?
+[ "$rc" = 2 ] && [ "$(cat "$work/locked")" = "database is locked" ] ||
+    fail "the keeper under a held lock: exit $rc, '$(cat "$work/locked")'"
+wait "$holder"
+echo "ok: a held lock gave 'database is locked' within the game's 10 s"
+
+# --- root and the keeper without its set-group-ID bit ---------------------------------------
+dpkg-statoverride --remove "$keeper"
+dpkg-statoverride --update --add root root 0755 "$keeper"
+check_stat "$keeper" "root:root 755"
+rc=0
+"$keeper" list 3 >/dev/null 2>"$work/root" || rc=$?
+[ "$rc" = 3 ] || fail "root's keeper without the bit: exit $rc: $(cat "$work/root")"
+chmod 0600 "$db"
+rc=0
+setpriv --regid=games --clear-groups -- "$keeper" check 2>"$work/root" || rc=$?
+[ "$rc" = 1 ] || fail "root with the group games reached a file only root may open: exit $rc"
+chmod 0660 "$db"
+setpriv --regid=games --clear-groups -- "$keeper" check || fail "root with the group games: no check"
+dpkg-statoverride --remove "$keeper"
+dpkg-statoverride --update --add root games 2755 "$keeper"
+check_stat "$keeper" "root:games 2755"
+check_stat "$db" "root:games 660"
+echo "ok: without its bit the keeper refuses root, and root with the group games runs as nobody"
+
 # --- another schema: a database fault, and nothing stored -------------------------------
 for schema in "drop table scores; create virtual table scores using fts5(name, score); insert into scores values ('Mallory', 9);" \
     "create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0); create trigger copy after insert on scores begin insert into scores (name, score) values ('Mallory', 9); end;"; do
@@ -448,8 +511,13 @@ listing=$("$keeper" list 100)
 echo "the table, as root looks at it:"
 echo "$listing"
 echo "$listing" | grep -q "^55	Emil$" || fail "the listing misses Emil"
+sqlite3 "$db" "with recursive n(i) as (select 1 union all select i + 1 from n where i < 999) insert into scores (name, score) select printf('%.*c', 28, 'z'), i from n;"
+full_size=$(stat -c %s "$db")
 "$keeper" clear
 [ -z "$("$keeper" list 100)" ] || fail "the table is not empty after clear"
+cleared_size=$(stat -c %s "$db")
+[ "$cleared_size" -le 16384 ] || fail "the cleared database holds $cleared_size bytes (full: $full_size)"
+echo "ok: clear took the database from $full_size to $cleared_size bytes"
 if runuser -u "${players[0]}" -- "$keeper" clear 2>/dev/null; then fail "a player cleared the table"; fi
 check_stat "$db" "root:games 660"
 echo "ok: root looked at and cleared the table; a player cannot clear it"
@@ -479,6 +547,15 @@ check_stat "$db-wal" "${players[0]}:games 664"
 check_stat "$db-shm" "${players[0]}:games 664"
 # A journal a player's game left when it was killed while it switched the database to the log.
 install -o "${players[1]}" -g games -m 0600 /dev/null "$db-journal"
+# A process that inherited descriptors from a game of the earlier scheme: it holds the
+# database's write lock in a transaction, and a descriptor open for writing.
+mkfifo "$work/earlier"
+sqlite3 "$db" <"$work/earlier" >"$work/earlier.out" 2>&1 &
+earlier_holder=$!
+pids+=("$earlier_holder")
+exec 6>"$work/earlier" 7<>"$db"
+echo "begin immediate; insert into scores (name, score) values ('Mallory', 999);" >&6
+until ! sqlite3 "$db" "begin immediate; rollback;" 2>/dev/null; do sleep 0.1; done
 install_deb "$deb"
 check_stat "$program" "root:root 755"
 check_stat "$keeper" "root:games 2755"
@@ -493,6 +570,13 @@ for file in "$score_dir"/* "$score_dir"/.[!.]*; do
 done
 [ "$(rows_named Olga)" = 1 ] && [ "$(rows_named Paul)" = 1 ] || fail "rows lost in the upgrade"
 as_player "${players[0]}" "$keeper" store Gerd 88 || fail "no store after the upgrade"
+# What the process from before writes now goes to the files it holds, not to the table.
+echo "commit;" >&6
+printf 'Dies ist keine Datenbank mehr.' >&7
+exec 6>&- 7>&-
+wait "$earlier_holder" || true
+echo "the process from before said: $(cat "$work/earlier.out")"
+[ "$(sqlite3 -readonly "$db" 'pragma integrity_check;')" = ok ] || fail "integrity check failed"
 [ "$(as_player "${players[0]}" "$keeper" list 3)" = "$(printf '700\tOlga\n600\tPaul\n88\tGerd')" ] ||
     fail "the table after the upgrade: $(as_player "${players[0]}" "$keeper" list 3)"
 check_players_locked_out
