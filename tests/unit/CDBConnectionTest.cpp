@@ -1,6 +1,7 @@
 // Tests of the score database connection on real SQLite files in a fresh temporary folder:
 // storing and reading the best games, the error row and the exact stderr reports of every
-// failure, the busy timeout between two writers and the refusal of a planted symbolic link.
+// failure, the bound on how long statements run, the busy timeout between two writers and
+// the refusal of a planted symbolic link.
 #include "scores/CDBConnection.h"
 #include "scores/DatabaseError.h"
 #include "scores/ScoreSchema.h"
@@ -238,6 +239,45 @@ TEST_F(CDBConnectionTest, AMissingTableIsMadeAgain)
     ASSERT_EQ(CRawDatabase(m_path).Exec("drop table scores;"), "");
     InsertCleanly("Anna", 5);
     EXPECT_EQ(CDBConnection::Get()->GetHighscores(), (Rows{ScoreText::FormatRow("Anna", "5")}));
+}
+
+// Holds the game's listing up past the statement limit when it starts.
+int HoldUpTheListing(unsigned /*event*/, void* /*context*/, void* statement, void* /*sql*/)
+{
+    const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (sql.rfind("select name, score", 0) == 0)
+    {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(ScoreSchema::kStatementLimitMs + 200));
+    }
+    return 0;
+}
+
+TEST_F(CDBConnectionTest, StatementsThatRunPastTheLimitAreInterrupted)
+{
+    // A recursive query without an end, on a connection of its own: the bound ends it.
+    OpenCleanly();
+    CRawDatabase raw(m_path);
+    const std::string endless =
+        "with recursive n(i) as (select 1 union all select i + 1 from n) select count(*) from n;";
+    {
+        const ScoreSchema::StatementBound bound(raw.m_db, 50);
+        EXPECT_EQ(raw.Exec(endless), "interrupted");
+    }
+    // Without the bound, a long query runs to its end.
+    EXPECT_EQ(raw.Column("with recursive n(i) as (select 1 union all select i + 1 from n "
+                         "where i < 300000) select count(*) from n;"),
+              std::vector<std::string>{"300000"});
+
+    // The game's listing, held up past the limit before it has read its rows.
+    ASSERT_EQ(raw.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where "
+                       "i < 1000) insert into scores (name, score) select 'Zoe', i from n;"),
+              "");
+    sqlite3_trace_v2(CDBConnection::Get()->m_db, SQLITE_TRACE_STMT, &HoldUpTheListing, nullptr);
+    Rows rows;
+    EXPECT_EQ(CapturedStderrOf([&] { rows = CDBConnection::Get()->GetHighscores(); }),
+              Report("interrupted", "Kann Highscore nicht ermitteln"));
+    EXPECT_EQ(rows, Rows{kErrorRow});
 }
 
 TEST_F(CDBConnectionTest, OverlongLibraryTextIsCutToTheReportBuffer)
