@@ -1,7 +1,8 @@
 // The input of CGame: one SDL event a frame. Digit keys type the answer, Space submits it,
-// the function keys switch screens, the help, the number range and plus or minus; typed
-// text fills the player's name on the start page; the mouse only matters over the start
-// button. Keys are read by scancode, so the physical key counts whatever the layout.
+// the function keys switch screens, the help, the number range and the kind of problem
+// (F12 plus or minus, F7 times or divided by); typed text fills the player's name on the
+// start page; the mouse only matters over the start button. Keys are read by scancode, so the
+// physical key counts whatever the layout.
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
@@ -102,8 +103,15 @@ void CGame::HandleKey(SDL_Scancode key)
     case SDL_SCANCODE_F11:
         m_numberRange = 99;
         break;
+    case SDL_SCANCODE_F7:
+        // Into multiplication first, then between multiplication and division.
+        m_divisionMode = m_timesMode && !m_divisionMode;
+        m_timesMode = true;
+        break;
     case SDL_SCANCODE_F12:
-        m_additionMode = !m_additionMode;
+        // Out of multiplication or division back to addition, else between the two.
+        m_additionMode = m_timesMode || !m_additionMode;
+        m_timesMode = false;
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 #include "app/CFramework.h"
 #include "app/ShowError.h"
 #include "game/SharedRandom.h"
+#include "game/TimesFacts.h"
 #include "media/CMyFont.h"
 #include "media/CSprite.h"
 #include "media/CTimer.h"
@@ -24,7 +25,13 @@ int ValidRange(int range)
 } // namespace
 
 CApple::CApple(int range, CSprite* sprite, float x, float y, bool addition)
-    : m_sprite(sprite), m_x(x), m_y(y), m_range(ValidRange(range)), m_addition(addition)
+    : CApple(range, sprite, x, y, addition ? PK_PLUS : PK_MINUS)
+{
+}
+
+CApple::CApple(int range, CSprite* sprite, float x, float y, ProblemKind kind)
+    : m_sprite(sprite), m_x(x), m_y(y), m_range(ValidRange(range)), m_addition(kind == PK_PLUS),
+      m_kind(kind)
 {
     MakeProblem();
     m_box = {static_cast<int>(x), static_cast<int>(y), sprite->m_dest.w, sprite->m_dest.h};
@@ -48,18 +55,43 @@ CApple::CApple(int range, CSprite* sprite, float x, float y, bool addition)
     m_active = true;
 }
 
+// Addition and subtraction: two operands from 1 to the range, each after its own reseed
+// (factors 1 and 7); a subtraction reseeds once more (factor 3) and draws which operand it
+// takes away from their sum. Multiplication and division: one reseed (factor 1) and one draw
+// of a fact of the range (TimesFacts), every fact equally likely; a multiplication shows
+// "a · b", a division the same fact as "a·b : b" with the answer a.
 void CApple::MakeProblem()
 {
+    char text[kProblemBufferSize];
+    if (m_kind == PK_TIMES || m_kind == PK_DIVIDE)
+    {
+        SharedRandom::Reseed(1);
+        const auto [a, b] = TimesFacts::Fact(m_range, std::rand() % TimesFacts::Count(m_range));
+        if (m_kind == PK_TIMES)
+        {
+            m_left = a;
+            m_result = a * b;
+            SDL_snprintf(text, sizeof(text), "%d \xB7 %d", a, b);
+        }
+        else
+        {
+            m_left = a * b;
+            m_result = a;
+            SDL_snprintf(text, sizeof(text), "%d : %d", a * b, b);
+        }
+        m_right = b;
+        m_problem = text;
+        return;
+    }
+
     SharedRandom::Reseed(1);
     const int a = std::rand() % m_range + 1;
     SharedRandom::Reseed(7);
     const int b = std::rand() % m_range + 1;
 
-    char text[kProblemBufferSize];
-    if (m_addition)
+    if (m_kind == PK_PLUS)
     {
         m_result = a + b;
-        m_kind = PK_PLUS;
         m_left = a;
         m_right = b;
         SDL_snprintf(text, sizeof(text), "%d + %d", a, b);
@@ -72,7 +104,6 @@ void CApple::MakeProblem()
         const int subtrahend = std::rand() % 2 == 1 ? b : a;
         SDL_snprintf(text, sizeof(text), "%d - %d", sum, subtrahend);
         m_result = sum - subtrahend;
-        m_kind = PK_MINUS;
         m_left = sum;
         m_right = subtrahend;
     }

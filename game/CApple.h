@@ -1,7 +1,7 @@
 // CApple: one falling arithmetic problem, a frame of the spinning apple sheet with the
-// problem ("7 + 3", "10 - 7") centred on it in white. The apple owns its rendered text
-// surface, but copies share it, so no destructor frees it: whoever takes an apple out of a
-// list frees the surface first, through EraseApple or ClearApples below.
+// problem ("7 + 3", "10 - 7", "4 · 5", "20 : 4") centred on it in white. The apple owns its
+// rendered text surface, but copies share it, so no destructor frees it: whoever takes an apple out
+// of a list frees the surface first, through EraseApple or ClearApples below.
 #pragma once
 
 #include "assets/BakedPictures.h"
@@ -25,11 +25,16 @@ public:
     static constexpr int kSize = BakedPictures::kApple5.frameWidth;
     static_assert(BakedPictures::kApple5.frameHeight == kSize, "the apple frame is square");
 
-    // A fully made, active apple with its problem rendered and centred. A range other than
-    // 10, 20 or 99 becomes 10. Ends the program when the problem cannot be rendered.
+    // A fully made, active apple of the given kind with its problem rendered and centred. A
+    // range other than 10, 20 or 99 becomes 10. Ends the program when the problem cannot
+    // be rendered.
+    CApple(int range, CSprite* sprite, float x, float y, ProblemKind kind);
+    // The same for an addition (true) or a subtraction (false).
     CApple(int range, CSprite* sprite, float x, float y, bool addition);
 
-    // Chooses the operands from the shared random generator; sets m_result and m_problem.
+    // Chooses the numbers from the shared random generator; sets m_result, m_problem (in
+    // Latin-1, like every text of the game: the multiplication sign is byte B7), m_left and
+    // m_right. The draws of each kind are described in MakeProblem.
     void MakeProblem();
     // Centres the text on the apple; 1 when the text cannot be measured, else 0.
     int CenterText();
@@ -52,9 +57,10 @@ public:
     int m_textOffsetX = 0;
     int m_textOffsetY = 0;
     int m_range = 10;
+    // True for an addition only.
     bool m_addition = true;
     // The problem as the player sees it: its kind and its two numbers, left and right of
-    // the sign ("12 - 5": PK_MINUS, 12, 5).
+    // the sign ("12 - 5": PK_MINUS, 12, 5; "20 : 4": PK_DIVIDE, 20, 4).
     ProblemKind m_kind = PK_PLUS;
     int m_left = 0;
     int m_right = 0;

@@ -44,6 +44,11 @@ public:
     void Reset(bool playAgain);
     void StartPlaying();
 
+    // The kind of problem new apples get, and its name: "plus", "minus", "mal", "geteilt"
+    // (game/CGame.cpp).
+    ProblemKind CurrentKind() const;
+    const char* ModeName() const;
+
     // Input (app/CGameInput.cpp).
     void HandleEvent();
     void HandleKey(SDL_Scancode key);
@@ -95,7 +100,11 @@ public:
     bool m_nameDirty = false;
     bool m_helpVisible = false;
     int m_numberRange = 10;
+    // Addition (true) or subtraction (false) while m_timesMode is off; F12 turns it over.
     bool m_additionMode = true;
+    // F7: multiplication or division instead; on, m_divisionMode says which of the two.
+    bool m_timesMode = false;
+    bool m_divisionMode = false;
 
     // The finished game has been stored; set at game over, cleared by Reset, so that each
     // game lands in the score table once however often the game-over frame comes round.

@@ -83,6 +83,8 @@ void CGame::Init()
     m_highscoreDirty = true;
     m_numberRange = 10;
     m_additionMode = true;
+    m_timesMode = false;
+    m_divisionMode = false;
     m_scoreStored = false;
 
     m_witch = new CWitch();

@@ -40,7 +40,7 @@ void CGame::SpawnApples()
         return;
     }
     const auto x = static_cast<float>(std::rand() % kSpawnColumns);
-    CApple apple(m_numberRange, m_appleSprite, x, kSpawnY, m_additionMode);
+    CApple apple(m_numberRange, m_appleSprite, x, kSpawnY, CurrentKind());
     m_apples.push_back(apple);
     // The list's copy owns the text now; the time beyond the interval is dropped.
     m_spawnTimer = 0.0f;

@@ -34,6 +34,35 @@ std::size_t AnnouncedContinuations(unsigned char lead)
     return 0;
 }
 
+// The German letters outside ASCII, as two UTF-8 bytes (all lead with C3), written as
+// German writes them without: "ä" as "ae", "ß" as "ss". nullptr for any other pair.
+const char* GermanSpelling(char lead, char next)
+{
+    if (static_cast<unsigned char>(lead) != 0xC3)
+    {
+        return nullptr;
+    }
+    switch (static_cast<unsigned char>(next))
+    {
+    case 0xA4:
+        return "ae";
+    case 0xB6:
+        return "oe";
+    case 0xBC:
+        return "ue";
+    case 0x84:
+        return "Ae";
+    case 0x96:
+        return "Oe";
+    case 0x9C:
+        return "Ue";
+    case 0x9F:
+        return "ss";
+    default:
+        return nullptr;
+    }
+}
+
 bool IsCSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -69,13 +98,21 @@ namespace ScoreText
 std::string SanitizeName(const std::string& name)
 {
     std::string kept;
-    for (const char c : name)
+    for (std::size_t i = 0; i < name.size(); ++i)
     {
+        const char c = name[i];
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         const bool digit = c >= '0' && c <= '9';
         if (letter || digit || c == ' ')
         {
             kept.push_back(c);
+            continue;
+        }
+        const char* spelled = i + 1 < name.size() ? GermanSpelling(c, name[i + 1]) : nullptr;
+        if (spelled != nullptr)
+        {
+            kept += spelled;
+            ++i;
         }
     }
     return kept.empty() ? std::string(kNoName) : kept;

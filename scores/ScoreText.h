@@ -15,7 +15,9 @@ constexpr std::size_t kShownBytes = 19;
 // The name a game is stored under when the player's name is empty or has nothing to keep.
 constexpr const char* kNoName = "noname";
 
-// Keeps ASCII letters, digits and spaces; kNoName when nothing is left.
+// Keeps ASCII letters, digits and spaces and writes the German letters of UTF-8 in ASCII
+// (ä ae, ö oe, ü ue, Ä Ae, Ö Oe, Ü Ue, ß ss); every other byte goes. kNoName when nothing
+// is left. The result is never longer than the name.
 std::string SanitizeName(const std::string& name);
 // Appends typed text when the name holds fewer than 14 bytes; true when it was appended.
 bool AppendTyped(std::string& name, const char* text);

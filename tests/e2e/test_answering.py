@@ -1,7 +1,8 @@
 # Answering: digits and Space strike the apples carrying the typed result, raise the score
 # and show the lightning in its pure yellow and red; a struck apple is gone, so the same
 # answers score nothing more. F12 (pressed on the start page) makes new apples
-# subtractions, whose results in range 10 are 1 to 10 only.
+# subtractions, whose results in range 10 are 1 to 10 only; F7 twice makes them divisions,
+# whose results are 1 to 10 in every range.
 import os
 import sys
 import time
@@ -140,6 +141,27 @@ def body(run):
     check(score_text(after) != score_text(before), "no subtraction apple was struck by 1 to 10")
     d.key("Escape")
     check(game.wait_exit(15) == 0, "exit code %s" % game.proc.returncode)
+
+    # Divisions in the widest range ("100 : 10" the widest text): 11 to 40, which many sums
+    # of the range would carry, strike nothing; 1 to 10 does.
+    game = d.start_game("divisions", clock_scale=4)
+    game.wait_window()
+    d.key("F11", "F7", "F7", "F5")
+    d.wait_screen("play", 30, game)
+    wait_until(lambda: apples_showing(d, run), 60, "the first apple")
+    time.sleep(2.5)
+    d.screenshot("divisions")
+    before, after = answer_under_help(d, game, help_page, range(11, 41), "division-wrong")
+    check(score_text(after) == score_text(before), "a division apple carried 11 or more")
+    before, after = answer_under_help(d, game, help_page, range(1, 11), "division-right")
+    check(score_text(after) != score_text(before), "no division apple was struck by 1 to 10")
+    # F7 once more: multiplications from the next apple on.
+    d.key("F7")
+    time.sleep(2.5)
+    d.screenshot("multiplications")
+    d.key("Escape")
+    check(game.wait_exit(15) == 0, "exit code %s" % game.proc.returncode)
+    check(game.stderr() == "", "unexpected stderr: " + game.stderr())
 
 
 main("answering", body)

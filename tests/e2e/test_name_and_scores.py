@@ -16,7 +16,7 @@ from e2e_support import (HELP_PAGE, NAME_AREA, PANEL_START, check, main, read_bm
 CLOCK = 25          # game seconds per real second
 GAME_TIMEOUT = 90   # real seconds for a whole game
 TYPED_NAME = "Jürgen O'Ne"
-STORED_NAME = "Jrgen ONe"
+STORED_NAME = "Juergen ONe"
 
 
 def text_extent(shot, rect):

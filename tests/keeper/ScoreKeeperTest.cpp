@@ -135,8 +135,9 @@ TEST_F(ScoreKeeperTest, RequestsAreServedOrRefusedBeforeTheDatabaseIsTouched)
     const SCase cases[] = {
         {{"check"}, false, kDone, "", earlier},
         {{"store", "Cara", "300"}, false, kDone, "", with("Cara:300")},
-        // The name as the game sanitises it: what is left of it, or "noname".
-        {{"store", "O'Brien M\xC3\xBCller", "-5"}, false, kDone, "", with("OBrien Mller:-5")},
+        // The name as the game sanitises it: what is left of it (umlauts written out), or
+        // "noname".
+        {{"store", "O'Brien M\xC3\xBCller", "-5"}, false, kDone, "", with("OBrien Mueller:-5")},
         {{"store", "x'); drop table scores; --", "0"},
          false,
          kDone,

@@ -1,9 +1,11 @@
-// Arithmetic apples: the problems drawn for every number range and kind, the centred text,
+// Arithmetic apples: the problems drawn for every number range and kind (the Einmaleins's
+// multiplication and division too, and that their texts fit the apple), the centred text,
 // the fall and the turning frame counter, the truncated box, and CGame::UpdateApples
 // (drawing before moving, dropping inactive apples and freeing their text).
 #include "GameFixture.h"
 
 #include "game/CApple.h"
+#include "game/TimesFacts.h"
 #include "media/CMyFont.h"
 #include "media/CSprite.h"
 
@@ -11,7 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -98,6 +102,91 @@ INSTANTIATE_TEST_SUITE_P(RangesAndKinds, ApplesProblemTest,
                              return "Range" + std::to_string(info.param.range) +
                                     (info.param.addition ? "Addition" : "Subtraction");
                          });
+
+struct TimesCase
+{
+    int range;
+    ProblemKind kind;
+    int productLimit; // every number on the apple and the answer lie within 1..this
+    int facts;        // a · b with factors 1..10 and the product within the limit
+};
+
+// Per range and kind, 3000 apples: the text is "a · b" (the Latin-1 middle dot) or
+// "c : b" made of the apple's numbers, the answer is right, every number lies within the
+// range's limit, and every fact of the range comes up. The texts fit well inside the apple.
+TEST_F(ApplesTest, TimesAndDividedByStayInTheirRangeAndReachEveryFact)
+{
+    const TimesCase cases[] = {
+        {10, PK_TIMES, 10, 27},  {10, PK_DIVIDE, 10, 27},  {20, PK_TIMES, 20, 46},
+        {20, PK_DIVIDE, 20, 46}, {99, PK_TIMES, 100, 100}, {99, PK_DIVIDE, 100, 100},
+        {15, PK_TIMES, 10, 27}, // another range is 10
+    };
+    TTF_Font* font = CMyFont::Get()->m_smallFont;
+    int widest = 0;
+    std::string widestText;
+    for (const TimesCase& c : cases)
+    {
+        const std::string label =
+            std::to_string(c.range) + (c.kind == PK_TIMES ? " mal" : " geteilt");
+        EXPECT_EQ(TimesFacts::Count(c.range), c.facts) << label;
+        std::set<std::pair<int, int>> seen;
+        for (int n = 0; n < 3000; ++n)
+        {
+            std::srand(static_cast<unsigned>(n) * 7919u + static_cast<unsigned>(c.range));
+            CApple apple(c.range, m_game.m_appleSprite, 100.0f, 100.0f, c.kind);
+            ASSERT_NE(apple.m_textSurface, nullptr);
+            const int w = apple.m_textSurface->w;
+            SDL_FreeSurface(apple.m_textSurface);
+            ASSERT_EQ(apple.m_kind, c.kind) << label;
+            ASSERT_FALSE(apple.m_addition) << label;
+
+            int left = 0;
+            int right = 0;
+            char sign = 0;
+            ASSERT_EQ(std::sscanf(apple.m_problem.c_str(), "%d %c %d", &left, &sign, &right), 3)
+                << apple.m_problem;
+            char again[32];
+            std::snprintf(again, sizeof(again), "%d %c %d", left, sign, right);
+            ASSERT_EQ(apple.m_problem, again);
+            ASSERT_EQ(apple.m_left, left) << apple.m_problem;
+            ASSERT_EQ(apple.m_right, right) << apple.m_problem;
+            for (const int number : {left, right, apple.m_result})
+            {
+                ASSERT_GE(number, 1) << label << ": " << apple.m_problem;
+                ASSERT_LE(number, c.productLimit) << label << ": " << apple.m_problem;
+            }
+            ASSERT_LE(right, 10) << apple.m_problem;
+            if (c.kind == PK_TIMES)
+            {
+                ASSERT_EQ(sign, '\xB7') << apple.m_problem;
+                ASSERT_LE(left, 10) << apple.m_problem;
+                ASSERT_EQ(apple.m_result, left * right) << apple.m_problem;
+                seen.insert({left, right});
+            }
+            else
+            {
+                ASSERT_EQ(sign, ':') << apple.m_problem;
+                ASSERT_LE(apple.m_result, 10) << apple.m_problem;
+                ASSERT_EQ(apple.m_result * right, left) << apple.m_problem;
+                seen.insert({apple.m_result, right});
+            }
+            if (w > widest)
+            {
+                widest = w;
+                widestText = apple.m_problem;
+            }
+        }
+        EXPECT_EQ(static_cast<int>(seen.size()), c.facts) << label;
+    }
+    // The widest text ("100 : 10") is no wider than the widest sum's "198 - 99" rendered the
+    // same way (the widths differ a little between the platforms' font renderers), and it
+    // lies inside the apple's box.
+    SDL_Surface* sum = CMyFont::RenderBold(font, "198 - 99");
+    ASSERT_NE(sum, nullptr);
+    EXPECT_LE(widest, sum->w) << widestText;
+    SDL_FreeSurface(sum);
+    EXPECT_LT(widest, CApple::kSize) << widestText;
+}
 
 TEST_F(ApplesTest, RangesOtherThan10Or20Or99BecomeTen)
 {

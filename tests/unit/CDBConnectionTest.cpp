@@ -136,10 +136,10 @@ TEST_F(CDBConnectionTest, StoresSanitisedNameThroughBoundParameters)
 
     CRawDatabase raw(m_path);
     EXPECT_EQ(raw.Column("select name from scores order by score desc;"),
-              (std::vector<std::string>{"x drop table scores ", "Mller",
+              (std::vector<std::string>{"x drop table scores ", "Mueller",
                                         "ABCDEFGHIJKLMNOPQRSTUVWXY", "noname"}));
     const Rows expected{{"x drop table scores", ":   0000100"},
-                        {"Mller", ":   0000090"},
+                        {"Mueller", ":   0000090"},
                         {"ABCDEFGHIJKLMNOPQRS", ":   0000080"}};
     EXPECT_EQ(CDBConnection::Get()->GetHighscores(), expected);
 }

@@ -75,6 +75,23 @@ TEST_F(InputTest, FunctionKeysSetTheRangeAndKindInEveryState)
     }
 }
 
+TEST_F(InputTest, F7SwitchesToTimesAndDividedByInEveryStateAndF12BackToPlus)
+{
+    for (const GameState state : {GS_START, GS_PLAYING, GS_GAMEOVER})
+    {
+        m_game.m_state = state;
+        m_game.m_additionMode = false; // minus before
+        Press(SDL_SCANCODE_F7);
+        EXPECT_STREQ(m_game.ModeName(), "mal");
+        Press(SDL_SCANCODE_F7);
+        EXPECT_STREQ(m_game.ModeName(), "geteilt");
+        Press(SDL_SCANCODE_F12);
+        EXPECT_STREQ(m_game.ModeName(), "plus");
+        EXPECT_TRUE(m_game.m_additionMode);
+        EXPECT_EQ(m_game.m_state, state);
+    }
+}
+
 TEST_F(InputTest, EscapeAndClosingTheWindowEndTheLoop)
 {
     Press(SDL_SCANCODE_ESCAPE);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -19,16 +20,28 @@ std::string Repeat(char c, std::size_t count)
     return std::string(count, c);
 }
 
-TEST(ScoreTextTest, SanitizeNameKeepsOnlyAsciiLettersDigitsAndSpaces)
+TEST(ScoreTextTest, SanitizeNameKeepsAsciiAndWritesGermanLettersWithout)
 {
     const STextCase cases[] = {
-        {"M\xC3\xBCller", "Mller"}, // both bytes of the umlaut go
+        {"M\xC3\xBCller", "Mueller"},
+        {"J\xC3\xB6rg", "Joerg"},
+        {"K\xC3\xA4the Stra\xC3\x9F"
+         "e",
+         "Kaethe Strasse"},
+        {"\xC3\x84nne \xC3\x96zil \xC3\x9C"
+         "bel",
+         "Aenne Oezil Uebel"},
+        {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "aeoeuess"}, // only German letters
+        {"Fran\xC3\xA7ois", "Franois"},                   // other letters go, both bytes
+        {"Zo\xC3\xAB \xE2\x82\xAC 5", "Zo  5"},           // and longer characters
+        {"Gr\xC3", "Gr"},                                 // a lead byte cut off at the end
+        {"\xC3\xC3\xBC", "ue"},                           // a stray lead before a whole letter
+        {"\xBC\xC3", "noname"},                           // the bytes of a letter, not in order
         {"O'Brien", "OBrien"},
         {"Anna 2", "Anna 2"},
         {"AZaz09 ", "AZaz09 "},
         {"!!!", "noname"},
         {"\"`;-.,/@[{~", "noname"},
-        {"\xC3\xA4\xC3\xB6\xC3\xBC", "noname"}, // only umlauts
         {"A\tB\nC\rD\x7F"
          "E\x1B",
          "ABCDE"},                      // control characters, DEL
@@ -38,7 +51,10 @@ TEST(ScoreTextTest, SanitizeNameKeepsOnlyAsciiLettersDigitsAndSpaces)
     };
     for (const STextCase& c : cases)
     {
-        EXPECT_EQ(ScoreText::SanitizeName(c.input), c.expected) << "input: " << c.input;
+        const std::string stored = ScoreText::SanitizeName(c.input);
+        EXPECT_EQ(stored, c.expected) << "input: " << c.input;
+        EXPECT_LE(stored.size(), std::max<std::size_t>(c.input.size(), 6)) << c.input;
+        EXPECT_EQ(ScoreText::SanitizeName(stored), stored) << "stored again: " << stored;
     }
 }
 

@@ -1,10 +1,12 @@
 // Spawning apples and the speed-up: the spawn timer after Init and after Reset, the
 // threshold and long frames, where new apples start, the number range and kind read at
-// every spawn, and the interval's steps down to 0.5 seconds.
+// every spawn (F7 and F12 in every order), and the interval's steps down to 0.5 seconds.
 #include "GameFixture.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -130,6 +132,54 @@ TEST_F(SpawningTest, RangeAndKindAreReadAtEachSpawn)
         EXPECT_NE(it->m_problem.find(expected[i].second ? '+' : '-'), std::string::npos)
             << it->m_problem;
     }
+}
+
+struct KindStep
+{
+    SDL_Scancode key;
+    ProblemKind kind; // of the apples made after the press
+    const char* name;
+    char sign;
+};
+
+// F7 and F12 from each of the four kinds: F7 goes into multiplication and then between it
+// and division, F12 between addition and subtraction and from either Einmaleins kind back
+// to addition. Each press holds for the apples made after it, in every number range.
+TEST_F(SpawningTest, F7AndF12InEveryOrderSetTheKindOfTheNextApples)
+{
+    const KindStep steps[] = {
+        {SDL_SCANCODE_F7, PK_TIMES, "mal", '\xB7'},   {SDL_SCANCODE_F7, PK_DIVIDE, "geteilt", ':'},
+        {SDL_SCANCODE_F7, PK_TIMES, "mal", '\xB7'},   {SDL_SCANCODE_F12, PK_PLUS, "plus", '+'},
+        {SDL_SCANCODE_F12, PK_MINUS, "minus", '-'},   {SDL_SCANCODE_F12, PK_PLUS, "plus", '+'},
+        {SDL_SCANCODE_F12, PK_MINUS, "minus", '-'},   {SDL_SCANCODE_F7, PK_TIMES, "mal", '\xB7'},
+        {SDL_SCANCODE_F7, PK_DIVIDE, "geteilt", ':'}, {SDL_SCANCODE_F12, PK_PLUS, "plus", '+'},
+    };
+    const SDL_Scancode ranges[] = {SDL_SCANCODE_F9, SDL_SCANCODE_F10, SDL_SCANCODE_F11};
+    EXPECT_STREQ(m_game.ModeName(), "plus");
+    SetElapsed(3.5f);
+    int n = 0;
+    for (const KindStep& step : steps)
+    {
+        Press(step.key);
+        Press(ranges[n % 3]); // the range keys leave the kind alone
+        ++n;
+        EXPECT_STREQ(m_game.ModeName(), step.name) << "press " << n;
+        EXPECT_EQ(m_game.CurrentKind(), step.kind) << "press " << n;
+        // Only F12 moves the flag of plus and minus, so it means what it always meant.
+        if (step.kind == PK_PLUS || step.kind == PK_MINUS)
+        {
+            EXPECT_EQ(m_game.m_additionMode, step.kind == PK_PLUS) << "press " << n;
+        }
+        for (int apple = 0; apple < 2; ++apple)
+        {
+            m_game.SpawnApples();
+            const CApple& made = m_game.m_apples.back();
+            EXPECT_EQ(made.m_kind, step.kind) << "press " << n;
+            EXPECT_NE(made.m_problem.find(std::string(" ") + step.sign + " "), std::string::npos)
+                << "press " << n << ": " << made.m_problem;
+        }
+    }
+    EXPECT_EQ(m_game.m_apples.size(), 2 * std::size(steps));
 }
 
 TEST_F(SpawningTest, SpeedUpStepsAtExactlyNinetySeconds)

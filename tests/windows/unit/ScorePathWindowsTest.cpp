@@ -205,7 +205,7 @@ TEST(ScoreDatabaseWindowsTest, DatabaseInNonAsciiFolderIsCreatedThere)
     EXPECT_TRUE(CDBConnection::Get()->InsertScore("M\xc3\xbcller", 300));
     const auto rows = CDBConnection::Get()->GetHighscores();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].first, "Mller");
+    EXPECT_EQ(rows[0].first, "Mueller");
     CDBConnection::Del();
 
     const std::wstring file = scoreFolder + L"\\scores.db";
