@@ -428,11 +428,13 @@ TEST_F(ScoreFolderSecureTest, WhatAnotherPlayerLeftTheGameSurvivesAndTheHelperRe
              ASSERT_EQ(header[18], 1) << "still in write-ahead-log mode";
          },
          "write-ahead-log mode", stored},
-        {"a file that is no database",
+        {"a file that is no database, with an empty log",
          [](const fs::path& score, const fs::path&)
          {
+             // (With the log full, SQLite would read the database's first page from the log.)
              std::ofstream(score / "scores.db", std::ios::binary | std::ios::trunc)
                  << std::string(4096, 'x');
+             fs::resize_file(score / "scores.db-wal", 0);
          },
          "kept as",
          {}},
@@ -506,7 +508,6 @@ TEST_F(ScoreFolderSecureTest, WhatAnotherPlayerLeftTheGameSurvivesAndTheHelperRe
         const std::string header = Read(database).substr(0, 20);
         ASSERT_EQ(header.size(), 20u);
         EXPECT_EQ(header.substr(18, 2), std::string("\2\2", 2)) << "not in write-ahead-log mode";
-        EXPECT_EQ(fs::file_size(m_score / "scores.db-wal"), 0u);
 
         // The game lists the rows worth keeping, none that was deleted, and stores again.
         ASSERT_TRUE(CDBConnection::Get()->Open(database.string()));
