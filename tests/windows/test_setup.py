@@ -23,7 +23,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_support import check, main, make_prefix, wait_until  # noqa: E402
+from wine_support import check, main, make_prefix, unix_to_windows, wait_until  # noqa: E402
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorbel"
 UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -157,8 +157,12 @@ def body(run):
     shutil.rmtree(app_dir)
 
     # --- install folders outside Program Files, one by a ".." part: refused ---
+    # (A batch file passes "/D=" unquoted, as NSIS wants it, with the spaces of the path.)
     for folder in (r"C:\Spiele\Quorbel", r"C:\Program Files\..\Spiele\Quorbel"):
-        rc = setup(run, prefix, run.setup, "/S", "/D=" + folder)
+        with open(os.path.join(drive_c, "setup-elsewhere.bat"), "w", newline="\r\n") as f:
+            f.write('"%s" /S /D=%s\n' % (unix_to_windows(run.setup), folder))
+            f.write("exit /b %ERRORLEVEL%\n")
+        rc = setup(run, prefix, "cmd", "/c", r"C:\setup-elsewhere.bat")
         check(rc == 2, "the setup into %s ended with %d, not 2" % (folder, rc))
         check(not os.path.exists(os.path.join(drive_c, "Spiele")), "the setup made " + folder)
         check(uninstall_entries(run, prefix) == [], "a refused setup wrote an uninstall entry")
