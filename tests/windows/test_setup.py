@@ -225,10 +225,14 @@ def body(run):
     # From here to its end the game may write the score files but make none beside them.
     watch_log = os.path.join(run.artifacts, "score-folder-events.txt")
     with open(watch_log, "wb") as out:
-        watch = subprocess.Popen(["inotifywait", "-m", "-q", "-e", "create,moved_to,delete",
+        watch = subprocess.Popen(["inotifywait", "-m", "-e", "create,moved_to,delete",
                                   "--format", "%e %f", score_dir], stdout=out,
                                  stderr=subprocess.STDOUT)
-    time.sleep(1)  # the watch is set up
+
+    def watching():
+        with open(watch_log) as f:
+            return "Watches established." in f.read()
+    wait_until(watching, 10, "the watch on the score folder")
 
     # While it runs, neither a new setup nor the removal may go ahead.
     rc = setup(run, prefix, game_running=True)
@@ -255,7 +259,8 @@ def body(run):
     watch.wait(10)
     with open(watch_log) as f:
         events = f.read().split("\n")
-    events = [e for e in events if e.strip()]
+    events = [e for e in events if e.strip() and not e.startswith(("Setting up watches",
+                                                                    "Watches established"))]
     run.log("score folder events while the game ran: %r" % events)
     check(watch.returncode is not None and events == [],
           "files made or removed in the score folder while the game ran: %r" % events)
