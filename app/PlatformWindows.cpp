@@ -3,7 +3,10 @@
 // from Win+R or from another program) it would look for them in a folder without them. So
 // at start a working folder that lacks any of the three is swapped for the folder of the
 // executable. A folder that has all three (a copied game folder started from itself, or a
-// shortcut's working folder) is kept. The loop runs its frames back to back.
+// shortcut's working folder) is kept. Before that, and before SDL loads any library, the
+// places a library is loaded from are narrowed to the system folder and the game's own
+// folder: never the working folder or the PATH, where a player may have put a library of
+// the same name. The loop runs its frames back to back.
 #include "app/Platform.h"
 
 #include <windows.h>
@@ -60,6 +63,10 @@ namespace Platform
 {
 void Start()
 {
+    // SDL2main's WinMain only converts the command line before it calls the game's main, so
+    // this is the first thing the game does. Should it fail (Windows before 8 without its
+    // update), the game starts as before.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
     std::wstring folder;
     // Should the change fail, the game reports the missing font as it always has.
     if (!HasGameFolders() && ExecutableFolder(folder))

@@ -97,6 +97,7 @@ bool CDBConnection::Open(const std::string& path)
     // The score folder is shared by every user of the machine: a symbolic link planted as
     // the database file must not redirect the game into another file.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
+    ScorePath::MakeWritable(path);
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK)
     {
         ReportDatabaseError(sqlite3_errmsg(m_db), "SQLite Datenbankfehler");

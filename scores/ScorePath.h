@@ -21,6 +21,12 @@ const char* CommonAppDataFolder();
 // folder does not exist or is not a directory.
 bool Join(const std::string& folder, std::string& path);
 
+// Called before the game opens the database at `databasePath`: where any user may change
+// the attributes of the shared score files (Windows), clears a read-only attribute that
+// one of them set on the database, its log or its index, so that the others can still store
+// their games. Creates nothing. Nothing to do where file modes are the owner's alone.
+void MakeWritable(const std::string& databasePath);
+
 // Called after every write to the database: makes the write lasting where the platform keeps
 // the score folder in memory and saves it elsewhere (the browser). Nothing to do where the
 // folder is a real one on disk.

@@ -13,6 +13,9 @@ const char* CommonAppDataFolder()
     return QUORBEL_COMMON_APPDATA;
 }
 
+// Only the files' owner can change their modes.
+void MakeWritable(const std::string& /*databasePath*/) {}
+
 // The folder is on disk: SQLite's own write is lasting.
 void Persist() {}
 } // namespace ScorePath

@@ -92,6 +92,9 @@ bool LoadSavedFolder()
     return true;
 }
 
+// The browser's file system is this player's alone.
+void MakeWritable(const std::string& /*databasePath*/) {}
+
 void Persist()
 {
     if (!s_saved)

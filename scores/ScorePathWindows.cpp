@@ -1,5 +1,7 @@
 // ScorePath on Windows: the shell names the machine-wide application-data folder, PathAppendW
-// joins the database's relative path onto it, and the result goes to SQLite in UTF-8.
+// joins the database's relative path onto it, and the result goes to SQLite in UTF-8. Any
+// user may change the shared score files' attributes, so a read-only one is cleared before
+// the game opens them.
 #include "scores/ScorePathWindows.h"
 #include "scores/ScorePath.h"
 
@@ -16,6 +18,41 @@ std::size_t JoinedLength(const wchar_t* folder)
     const std::size_t folderLength = std::wcslen(folder);
     const bool hasSeparator = folderLength > 0 && folder[folderLength - 1] == L'\\';
     return folderLength + (hasSeparator ? 0 : 1) + std::wcslen(ScorePath::kRelativeDatabasePath);
+}
+
+// The database, its write-ahead log and the log's index.
+constexpr const wchar_t* kDatabaseSuffixes[] = {L"", L"-wal", L"-shm"};
+
+// Clears the read-only attribute of the file itself (never of what a link there points to),
+// through a handle that asks for its attributes only; a missing file is left missing.
+void ClearReadOnly(const std::wstring& path)
+{
+    const HANDLE file =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        return;
+    }
+    FILE_BASIC_INFO info = {};
+    if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof(info)) &&
+        (info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
+    {
+        info.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        if (info.FileAttributes == 0)
+        {
+            info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        }
+        // Zero times stay as they are.
+        info.CreationTime.QuadPart = 0;
+        info.LastAccessTime.QuadPart = 0;
+        info.LastWriteTime.QuadPart = 0;
+        info.ChangeTime.QuadPart = 0;
+        SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof(info));
+    }
+    CloseHandle(file);
 }
 } // namespace
 
@@ -119,6 +156,19 @@ bool WideFromUtf8(const std::string& utf8, std::wstring& wide)
                         converted.data(), length);
     wide = converted;
     return true;
+}
+
+void MakeWritable(const std::string& databasePath)
+{
+    std::wstring database;
+    if (!WideFromUtf8(databasePath, database))
+    {
+        return;
+    }
+    for (const wchar_t* suffix : kDatabaseSuffixes)
+    {
+        ClearReadOnly(database + suffix);
+    }
 }
 
 // The folder is on disk: SQLite's own write is lasting.

@@ -64,6 +64,11 @@ std::string Column(sqlite3_stmt* statement, int column)
 }
 } // namespace
 
+bool SameDefinition(const char* sql, const char* definition)
+{
+    return Normalized(sql) == Normalized(definition);
+}
+
 bool Check(sqlite3* db, std::string& error)
 {
     constexpr std::size_t kKnown =
@@ -85,7 +90,7 @@ bool Check(sqlite3* db, std::string& error)
             const ScoreTable::KnownTable& table = ScoreTable::kKnownTables[i];
             if (!present[i] && Column(statement, 0) == "table" &&
                 Column(statement, 1) == table.name &&
-                Normalized(Column(statement, 2).c_str()) == Normalized(table.definition))
+                SameDefinition(Column(statement, 2).c_str(), table.definition))
             {
                 present[i] = true;
                 known = true;

@@ -22,6 +22,9 @@ constexpr int kStatementLimitMs = 2000;
 // SQLite's text or the check's own in `error`, and nothing of the file was used.
 bool Check(sqlite3* db, std::string& error);
 
+// True when `sql`, a definition as SQLite keeps it, is `definition` white space aside.
+bool SameDefinition(const char* sql, const char* definition);
+
 // The check's text for a schema that is not the game's.
 extern const char* const kUnexpectedSchema;
 

@@ -41,8 +41,8 @@ windows_packages=(
   # the setup program
   nsis
   # running and testing the Windows edition: 64-bit Wine with its fonts (the message boxes'
-  # text)
-  wine wine64 fonts-wine
+  # text); inotifywait watches the score folder while the installed game plays
+  wine wine64 fonts-wine inotify-tools
 )
 
 web_packages=(

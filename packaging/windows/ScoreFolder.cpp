@@ -2,9 +2,12 @@
 // program's helper finds on disk, and the securing itself (see ScoreFolder.h).
 #include "ScoreFolder.h"
 
+#include "ScoreRepair.h"
+
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -26,7 +29,7 @@ constexpr ACCESS_MASK kRead = FILE_GENERIC_READ;
 constexpr BYTE kTree = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE; // this folder and below
 constexpr BYTE kFilesBelow = OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE;
 
-// The database first: it is the one filled when it is new.
+// The database, its write-ahead log and the log's index.
 constexpr const wchar_t* kScoreFiles[] = {L"scores.db", L"scores.db-wal", L"scores.db-shm"};
 
 struct HandleCloser
@@ -178,7 +181,7 @@ bool SecureFolder(const std::wstring& path, ScoreFolder::Target target, PSID ins
     return true;
 }
 
-bool SecureFile(const std::wstring& path, const std::string* fill, std::string& error)
+bool SecureFile(const std::wstring& path, std::string& error)
 {
     std::vector<BYTE> list;
     std::vector<BYTE> owner;
@@ -188,9 +191,9 @@ bool SecureFile(const std::wstring& path, const std::string* fill, std::string& 
         return Fail(path, "the access list could not be built", GetLastError(), error);
     }
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
-    const DWORD access = READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES |
-                         (fill != nullptr ? FILE_WRITE_DATA : 0);
-    const UniqueHandle file(OpenNoFollow(path, access, OPEN_ALWAYS, &attributes));
+    const UniqueHandle file(
+        OpenNoFollow(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES,
+                     OPEN_ALWAYS, &attributes));
     if (file.get() == INVALID_HANDLE_VALUE)
     {
         return Fail(path, "could not be opened or made", GetLastError(), error);
@@ -206,22 +209,272 @@ bool SecureFile(const std::wstring& path, const std::string* fill, std::string& 
     {
         return Fail(path, refusal, ERROR_SUCCESS, error);
     }
-    // Only an empty file is filled: a database with rows keeps them.
-    if (fill != nullptr && size == 0)
-    {
-        DWORD written = 0;
-        if (!WriteFile(file.get(), fill->data(), static_cast<DWORD>(fill->size()), &written,
-                       nullptr) ||
-            written != fill->size() || !FlushFileBuffers(file.get()))
-        {
-            return Fail(path, "the empty database could not be written", GetLastError(), error);
-        }
-    }
     if (!ScoreFolder::Describe(ScoreFolder::Target::ScoreFile, kAdministrators, list, owner,
                                descriptor) ||
         !SetKernelObjectSecurity(file.get(), ScoreFolder::Parts(true), &descriptor))
     {
         return Fail(path, "the access list or owner could not be set", GetLastError(), error);
+    }
+    return true;
+}
+
+// A score file as the helper found it.
+struct Found
+{
+    bool exists = false;
+    DWORD links = 0;
+    std::string bytes; // the content of the database and of its log
+};
+
+// The largest database the helper reads into memory: far more than any family's games.
+constexpr ULONGLONG kMaxFileSize = 256ULL * 1024 * 1024;
+
+// Opens a score file without following reparse points, refuses a folder or a link there,
+// clears a read-only, hidden or system attribute and, with `read`, reads the content.
+bool Inspect(const std::wstring& path, const wchar_t* name, bool read, Found& found,
+             std::vector<std::string>& repairs, std::string& error)
+{
+    const UniqueHandle file(OpenNoFollow(
+        path, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_READ_DATA,
+        OPEN_EXISTING, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE)
+    {
+        const DWORD code = GetLastError();
+        return code == ERROR_FILE_NOT_FOUND || Fail(path, "could not be opened", code, error);
+    }
+    ScoreFolder::Facts facts = {};
+    ULONGLONG size = 0;
+    LocalMemory owner;
+    if (!ReadFacts(file.get(), facts, size, owner))
+    {
+        return Fail(path, "could not be read", GetLastError(), error);
+    }
+    if ((facts.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    {
+        return Fail(path, ScoreFolder::FileRefusal(facts), ERROR_SUCCESS, error);
+    }
+    found.exists = true;
+    found.links = facts.links;
+    constexpr DWORD kPlayerAttributes =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if ((facts.attributes & kPlayerAttributes) != 0)
+    {
+        FILE_BASIC_INFO info = {}; // zero times stay as they are
+        info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &info, sizeof(info)))
+        {
+            return Fail(path, "its attributes could not be reset", GetLastError(), error);
+        }
+        repairs.push_back(Narrow(name) + ": read-only, hidden or system attribute cleared");
+    }
+    if (!read)
+    {
+        return true;
+    }
+    if (size > kMaxFileSize)
+    {
+        return Fail(path, "is larger than any score database", ERROR_SUCCESS, error);
+    }
+    found.bytes.assign(static_cast<std::size_t>(size), '\0');
+    DWORD got = 0;
+    if (size > 0 &&
+        (!ReadFile(file.get(), found.bytes.data(), static_cast<DWORD>(size), &got, nullptr) ||
+         got != size))
+    {
+        return Fail(path, "could not be read", GetLastError(), error);
+    }
+    return true;
+}
+
+// Writes a file of the helper's own in its work folder.
+bool WriteNew(const std::wstring& path, const std::string& bytes, std::string& error)
+{
+    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file.get() == INVALID_HANDLE_VALUE ||
+        (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                       &written, nullptr) ||
+                            written != bytes.size())) ||
+        !FlushFileBuffers(file.get()))
+    {
+        return Fail(path, "could not be written", GetLastError(), error);
+    }
+    return true;
+}
+
+// The helper's own folder beside the score files for the copies it examines and the fresh
+// files it builds; only administrators can make anything in the score folder, so whatever
+// is left at its name is an interrupted run's.
+class WorkFolder
+{
+public:
+    explicit WorkFolder(const std::wstring& score) : m_path(score + L"\\repair") {}
+    ~WorkFolder() { Clear(); }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    bool Make(std::string& error)
+    {
+        Clear();
+        std::vector<BYTE> list;
+        std::vector<BYTE> noOwner;
+        SECURITY_DESCRIPTOR descriptor;
+        if (!ScoreFolder::Describe(ScoreFolder::Target::AppFolder, nullptr, list, noOwner,
+                                   descriptor))
+        {
+            return Fail(m_path, "the access list could not be built", GetLastError(), error);
+        }
+        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
+        if (!CreateDirectoryW(m_path.c_str(), &attributes))
+        {
+            return Fail(m_path, "the work folder could not be made", GetLastError(), error);
+        }
+        return true;
+    }
+    std::wstring File(const wchar_t* name) const { return m_path + L"\\" + name; }
+
+private:
+    void Clear()
+    {
+        for (const wchar_t* name : kWorkFiles)
+        {
+            DeleteFileW(File(name).c_str());
+        }
+        RemoveDirectoryW(m_path.c_str());
+    }
+
+    static constexpr const wchar_t* kWorkFiles[] = {
+        L"old.db",   L"old.db-wal",   L"old.db-shm",   L"old.db-journal",
+        L"fresh.db", L"fresh.db-wal", L"fresh.db-shm", L"fresh.db-journal"};
+    std::wstring m_path;
+};
+
+// "broken-20261217-214500": when a kept-aside database was found broken.
+std::wstring DatedSuffix()
+{
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    wchar_t text[32];
+    std::swprintf(text, sizeof(text) / sizeof(text[0]), L"broken-%04u%02u%02u-%02u%02u%02u",
+                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    return text;
+}
+
+bool Move(const std::wstring& from, const std::wstring& to, DWORD flags, std::string& error)
+{
+    if (!MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH))
+    {
+        return Fail(to, "could not be replaced (is a game still running?)", GetLastError(), error);
+    }
+    return true;
+}
+
+// Examines the database, its log and index in the score folder and, where a player left
+// something the game cannot use, replaces them by a fresh database with the rows worth
+// keeping and an empty log and index (so that no old log is ever replayed over it).
+bool RepairDatabase(const std::wstring& score, const std::string& emptyDatabase,
+                    std::vector<std::string>& repairs, std::string& error)
+{
+    Found found[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!Inspect(score + L"\\" + kScoreFiles[i], kScoreFiles[i], i < 2, found[i], repairs,
+                     error))
+        {
+            return false;
+        }
+    }
+    const Found& database = found[0];
+    const Found& log = found[1];
+    bool rebuild = !database.exists || database.bytes.empty();
+    bool copyRows = false;
+    bool keepAside = false;
+    if (database.exists && database.bytes.empty())
+    {
+        repairs.push_back("scores.db was empty: a fresh database made");
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        if (found[i].links > 1)
+        {
+            rebuild = true;
+            repairs.push_back(Narrow(kScoreFiles[i]) +
+                              ": had more than one name (a hard link): a fresh file made");
+        }
+    }
+    WorkFolder work(score);
+    if (!work.Make(error))
+    {
+        return false;
+    }
+    const std::string oldCopy = Narrow(work.File(L"old.db"));
+    if (!database.bytes.empty())
+    {
+        if (!WriteNew(work.File(L"old.db"), database.bytes, error) ||
+            (!log.bytes.empty() && !WriteNew(work.File(L"old.db-wal"), log.bytes, error)))
+        {
+            return false;
+        }
+        const bool writeAheadLog =
+            database.bytes.size() >= 20 && database.bytes[18] == 2 && database.bytes[19] == 2;
+        const ScoreRepair::Examination examination = ScoreRepair::Examine(oldCopy, writeAheadLog);
+        repairs.insert(repairs.end(), examination.findings.begin(), examination.findings.end());
+        keepAside = examination.state == ScoreRepair::State::Broken;
+        rebuild = rebuild || examination.state != ScoreRepair::State::Sound;
+        copyRows = !keepAside;
+    }
+    if (!rebuild)
+    {
+        return true;
+    }
+    std::vector<std::string> kept;
+    std::string buildError;
+    if (!WriteNew(work.File(L"fresh.db"), emptyDatabase, error))
+    {
+        return false;
+    }
+    // Without rows to keep, the fresh database is the empty one as the setup carries it.
+    if (copyRows && !ScoreRepair::Build(Narrow(work.File(L"fresh.db")), oldCopy, kept, buildError))
+    {
+        return Fail(work.File(L"fresh.db"), buildError.c_str(), ERROR_SUCCESS, error);
+    }
+    // Closing the fresh database removed its log and index: empty ones take their place.
+    if (!WriteNew(work.File(L"fresh.db-wal"), "", error) ||
+        !WriteNew(work.File(L"fresh.db-shm"), "", error))
+    {
+        return false;
+    }
+    const std::wstring databasePath = score + L"\\scores.db";
+    if (keepAside)
+    {
+        const std::wstring aside = databasePath + L"." + DatedSuffix();
+        if (!Move(databasePath, aside, 0, error))
+        {
+            return false;
+        }
+        repairs.push_back("the unreadable scores.db kept as " + Narrow(aside) +
+                          "; a fresh one made");
+    }
+    // The log and index first: an old log must never meet the fresh database.
+    const struct
+    {
+        const wchar_t* from;
+        const wchar_t* to;
+    } kMoves[] = {{L"fresh.db-wal", L"scores.db-wal"},
+                  {L"fresh.db-shm", L"scores.db-shm"},
+                  {L"fresh.db", L"scores.db"}};
+    for (const auto& move : kMoves)
+    {
+        if (!Move(work.File(move.from), score + L"\\" + move.to, MOVEFILE_REPLACE_EXISTING, error))
+        {
+            return false;
+        }
+    }
+    if (database.exists)
+    {
+        repairs.insert(repairs.end(), kept.begin(), kept.end());
+        repairs.push_back("scores.db-wal and scores.db-shm emptied");
     }
     return true;
 }
@@ -234,6 +487,7 @@ std::vector<Entry> Entries(Target target)
     switch (target)
     {
     case Target::AppFolder:
+    case Target::InstallFolder:
         return {{kSystem, kFull, kTree},
                 {kAdministrators, kFull, kTree},
                 {kUsers, kReadExecute, kTree}};
@@ -340,7 +594,23 @@ const char* FileRefusal(const Facts& facts)
     return nullptr;
 }
 
-bool Secure(const std::wstring& appData, const std::string& emptyDatabase, std::string& error)
+bool SecureInstallFolder(const std::wstring& folder, std::string& error)
+{
+    std::vector<BYTE> installer;
+    if (!InstallerSid(installer))
+    {
+        return Fail(folder, "the installing account could not be read", GetLastError(), error);
+    }
+    std::wstring path = folder;
+    while (path.size() > 3 && path.back() == L'\\')
+    {
+        path.pop_back();
+    }
+    return SecureFolder(path, Target::InstallFolder, installer.data(), error);
+}
+
+bool Secure(const std::wstring& appData, const std::string& emptyDatabase,
+            std::vector<std::string>& repairs, std::string& error)
 {
     std::vector<BYTE> installer;
     if (!InstallerSid(installer))
@@ -361,10 +631,13 @@ bool Secure(const std::wstring& appData, const std::string& emptyDatabase, std::
     {
         return false;
     }
+    if (!RepairDatabase(score, emptyDatabase, repairs, error))
+    {
+        return false;
+    }
     for (const wchar_t* name : kScoreFiles)
     {
-        const bool isDatabase = name == kScoreFiles[0];
-        if (!SecureFile(score + L"\\" + name, isDatabase ? &emptyDatabase : nullptr, error))
+        if (!SecureFile(score + L"\\" + name, error))
         {
             return false;
         }

@@ -10,9 +10,17 @@
 //   ...\score\scores.db, -wal, -shm SYSTEM, Administrators: full; Users: read and write;
 //                                   OWNER RIGHTS: read; owner Administrators
 //
+//   <install folder>                SYSTEM, Administrators: full; Users: read and execute
+//
 // Every list is protected (nothing is inherited from above). Users may create nothing: the
 // helper makes the database (an empty one in write-ahead-log mode) and its log and index,
 // and the game keeps the log when it closes, so no game ever creates or deletes a file there.
+// Users may still write the files and change their attributes (SQLite needs both), so the
+// helper repairs what a player can leave behind instead of refusing it: a read-only, hidden
+// or system attribute is cleared; a database with a second name, in another journal mode,
+// with objects that are not the game's, or empty, is replaced by a fresh one that holds the
+// rows of the game's own tables (ScoreRepair.h), with an empty log and index; a database that
+// SQLite cannot read is kept aside as "scores.db.broken-<date>-<time>" and a fresh one made.
 #pragma once
 
 #include <windows.h>
@@ -25,9 +33,10 @@ namespace ScoreFolder
 // The objects the helper secures.
 enum class Target
 {
-    AppFolder,   // <application data>\Quorbel
-    ScoreFolder, // <application data>\Quorbel\score
-    ScoreFile,   // scores.db, scores.db-wal and scores.db-shm in the score folder
+    AppFolder,     // <application data>\Quorbel
+    ScoreFolder,   // <application data>\Quorbel\score
+    ScoreFile,     // scores.db, scores.db-wal and scores.db-shm in the score folder
+    InstallFolder, // the folder the program is installed in
 };
 
 // One access-allowed entry of a list.
@@ -69,8 +78,15 @@ const char* FolderRefusal(const Facts& facts, PSID installer);
 const char* FileRefusal(const Facts& facts);
 
 // Makes <appData>\Quorbel and its score folder where they are missing, the three score files
-// where they are missing (scores.db, and an empty scores.db, filled with `emptyDatabase`),
-// and sets every list above, each on a handle opened without following reparse points. The
-// contents of existing files are kept. False with the reason in `error`.
-bool Secure(const std::wstring& appData, const std::string& emptyDatabase, std::string& error);
+// where they are missing (scores.db from `emptyDatabase`), repairs what a player left in them
+// (above; one line per repair in `repairs`) and sets every list above, each on a handle
+// opened without following reparse points. The rows of a sound database and its log are
+// kept as they are. False with the reason in `error`.
+bool Secure(const std::wstring& appData, const std::string& emptyDatabase,
+            std::vector<std::string>& repairs, std::string& error);
+
+// Makes the install folder where it is missing and sets its list on a handle opened without
+// following reparse points, after refusing what FolderRefusal refuses. Files already in it
+// keep theirs. False with the reason in `error`.
+bool SecureInstallFolder(const std::wstring& folder, std::string& error);
 } // namespace ScoreFolder

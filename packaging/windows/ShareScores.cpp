@@ -1,10 +1,13 @@
-// share-scores.exe: run elevated by the setup program to make the score folder that every
-// user of the computer shares, and to set its access rules (ScoreFolder.h says which):
-//   share-scores.exe <application-data folder> <empty database>
-// <empty database> is an SQLite file in write-ahead-log mode without tables, copied into a
-// new or empty scores.db. Exit code 0 when every rule is in place; 1 when something found on
-// disk was refused or a step failed, with the reason on the standard error stream; 2 for a
-// wrong command line or a file that is no SQLite database.
+// share-scores.exe: run elevated by the setup program, from the install folder, to set the
+// install folder's access rules, to make the score folder that every user of the computer
+// shares, to repair what a player left in it, and to set its access rules (ScoreFolder.h
+// says which):
+//   share-scores.exe <install folder> <application-data folder> <empty database>
+// <empty database> is an SQLite file in write-ahead-log mode without tables, the start of
+// every fresh scores.db. Each repair is a line "share-scores: repaired: ..." on the standard
+// output. Exit code 0 when every rule is in place; 1 when something found on disk was
+// refused or a step failed, with the reason on the standard error stream; 2 for a wrong
+// command line or a file that is no SQLite database.
 #include "ScoreFolder.h"
 
 #include <cstdio>
@@ -38,21 +41,28 @@ int main()
 {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argv == nullptr || argc != 3)
+    if (argv == nullptr || argc != 4)
     {
-        std::fprintf(stderr, "usage: share-scores <application-data folder> <empty database>\n");
+        std::fprintf(stderr, "usage: share-scores <install folder> <application-data folder> "
+                             "<empty database>\n");
         return 2;
     }
     std::string emptyDatabase;
-    if (!ReadEmptyDatabase(argv[2], emptyDatabase))
+    if (!ReadEmptyDatabase(argv[3], emptyDatabase))
     {
-        std::fprintf(stderr, "share-scores: %ls is no empty SQLite database\n", argv[2]);
+        std::fprintf(stderr, "share-scores: %ls is no empty SQLite database\n", argv[3]);
         LocalFree(argv);
         return 2;
     }
     std::string error;
-    const bool secured = ScoreFolder::Secure(argv[1], emptyDatabase, error);
+    std::vector<std::string> repairs;
+    const bool secured = ScoreFolder::SecureInstallFolder(argv[1], error) &&
+                         ScoreFolder::Secure(argv[2], emptyDatabase, repairs, error);
     LocalFree(argv);
+    for (const std::string& repair : repairs)
+    {
+        std::printf("share-scores: repaired: %s\n", repair.c_str());
+    }
     if (!secured)
     {
         std::fprintf(stderr, "share-scores: %s\n", error.c_str());

@@ -4,8 +4,9 @@
 # The start page covers the screen; a typed name; F1 shows the help page; F5 plays; a whole
 # unanswered game (about a minute of real time: Wine gives no way to speed up the clock of a
 # statically linked program) ends on the game-over screen and its row lands exactly once in
-# the prefix's C:\ProgramData\Quorbel\score\scores.db; F2 shows the start page whose panel
-# lists it; Escape ends the game with exit code 0.
+# the prefix's C:\ProgramData\Quorbel\score\scores.db, made beforehand as the setup makes it
+# (by its helper share-scores.exe); F2 shows the start page whose panel lists it; Escape ends
+# the game with exit code 0.
 import os
 import sys
 import tempfile
@@ -26,11 +27,17 @@ def rows(run):
 
 
 def body(run):
-    score_dir = os.path.dirname(run.database)
-    os.makedirs(score_dir, exist_ok=True)
     for suffix in ("", "-journal", "-wal", "-shm"):
         if os.path.exists(run.database + suffix):
             os.remove(run.database + suffix)
+    # The score folder as the setup leaves it: the game itself makes no file there.
+    check(run.share_scores and run.empty_database, "no --share-scores or --empty-database")
+    install = os.path.join(run.prefix, "drive_c", "Program Files", "Quorbel")
+    os.makedirs(install, exist_ok=True)
+    run.wine([run.share_scores, r"C:\Program Files\Quorbel", r"C:\ProgramData",
+              unix_to_windows(run.empty_database)])
+    check(run.query("select count(*) from sqlite_schema") == [["0"]],
+          "the score database the helper made is not empty")
 
     d = run.display(1024, 768)
     name_rect = d.logical_rect(NAME_AREA)
@@ -42,7 +49,6 @@ def body(run):
     window = game.wait_window(timeout=120)  # full screen and focused, a frame drawn
     start = d.wait_screen("start", 30, game)
     d.screenshot("start-page")
-    check(os.path.exists(run.database), "the game made no database in " + score_dir)
     check(rows(run) == [], "the new score table is not empty")
     run.log("window 0x%x" % window)
 

@@ -1,23 +1,29 @@
 # The setup program in a fresh Wine prefix of its own:
-# - a score folder it must refuse (a file planted at C:\ProgramData\Quorbel\score): the silent
-#   setup fails with a non-zero exit code and installs nothing;
+# - a score folder it must refuse (a file planted at C:\ProgramData\Quorbel\score), and an
+#   install folder outside Program Files: the silent setup ends with exit code 2 and installs
+#   nothing;
 # - "/S" installs silently into C:\Program Files\Quorbel with the Start-menu entry and the
 #   desktop shortcut (working folder: the install folder), the uninstall key with icon,
 #   version and publisher, and the score folder with the empty database, its log and index;
 # - the installed game, started in the install folder as the shortcuts start it: while it
-#   runs, installing over it and removing it both fail and change nothing; it stores a score;
-# - installing again: one uninstall entry, the score kept, the folder's rules as after the
-#   first install (as far as Wine shows them: it keeps no access lists, see ScoreFolderTest);
+#   runs, installing over it and removing it both end with exit code 2 and change nothing; it
+#   plays a whole game and stores a score without making any file in the score folder
+#   (watched from Linux with inotifywait);
+# - installing again over a table another player gave an extra table: one uninstall entry,
+#   the score kept, the extra table gone, the folder's rules as after the first install (as
+#   far as Wine shows them: it keeps no access lists, see ScoreFolderTest);
 # - the silent uninstall removes the program and keeps the scores.
 import os
 import re
 import shutil
+import sqlite3
 import struct
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_support import check, main, make_prefix, wait_until  # noqa: E402
+from wine_support import check, main, make_prefix, unix_to_windows, wait_until  # noqa: E402
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorbel"
 UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -143,15 +149,29 @@ def body(run):
     with open(score_dir, "w") as f:
         f.write("planted")
     rc = setup(run, prefix)
-    check(rc != 0, "the setup reported success although the score folder was refused")
+    check(rc == 2, "the setup ended with %d, not 2, although the score folder was refused" % rc)
     check(not os.path.exists(install_dir), "a refused setup installed the program")
     check(uninstall_entries(run, prefix) == [], "a refused setup wrote an uninstall entry")
     with open(score_dir) as f:
         check(f.read() == "planted", "the setup changed what it refused")
     shutil.rmtree(app_dir)
 
+    # --- install folders outside Program Files, one by a ".." part: refused ---
+    # (A batch file passes "/D=" unquoted, as NSIS wants it, with the spaces of the path.)
+    for folder in (r"C:\Spiele\Quorbel", r"C:\Program Files\..\Spiele\Quorbel"):
+        with open(os.path.join(drive_c, "setup-elsewhere.bat"), "w", newline="\r\n") as f:
+            f.write('"%s" /S /D=%s\n' % (unix_to_windows(run.setup), folder))
+            f.write("exit /b %ERRORLEVEL%\n")
+        rc = setup(run, prefix, "cmd", "/c", r"C:\setup-elsewhere.bat")
+        check(rc == 2, "the setup into %s ended with %d, not 2" % (folder, rc))
+        check(not os.path.exists(os.path.join(drive_c, "Spiele")), "the setup made " + folder)
+        check(uninstall_entries(run, prefix) == [], "a refused setup wrote an uninstall entry")
+
     # --- silent install ---
     check(setup(run, prefix) == 0, "the silent setup failed")
+    for helper in ("share-scores.exe", "scores-empty.db"):
+        check(not os.path.exists(os.path.join(install_dir, helper)),
+              "the setup left its helper's " + helper + " in the install folder")
 
     for relative in ("quorbel.exe", "uninstall.exe", "ImgData/baum.bmp", "ImgData/startpage.bmp",
                      "Sound/sound.wav", "fonts/FreeSans.ttf", "licenses/FreeSans.txt",
@@ -202,10 +222,23 @@ def body(run):
     game.wait_window(timeout=120)
     d.wait_screen("start", 30, game)
 
+    # From here to its end the game may write the score files but make none beside them.
+    watch_log = os.path.join(run.artifacts, "score-folder-events.txt")
+    with open(watch_log, "wb") as out:
+        watch = subprocess.Popen(["inotifywait", "-m", "-e", "create,moved_to,delete",
+                                  "--format", "%e %f", score_dir], stdout=out,
+                                 stderr=subprocess.STDOUT)
+
+    def watching():
+        with open(watch_log) as f:
+            return "Watches established." in f.read()
+    wait_until(watching, 10, "the watch on the score folder")
+
     # While it runs, neither a new setup nor the removal may go ahead.
-    check(setup(run, prefix, game_running=True) != 0,
-          "the setup reported success over the running game")
-    check(uninstall_in_place(run, prefix) != 0, "the uninstaller reported success while the game ran")
+    rc = setup(run, prefix, game_running=True)
+    check(rc == 2, "the setup over the running game ended with %d, not 2" % rc)
+    rc = uninstall_in_place(run, prefix)
+    check(rc == 2, "the uninstaller ended with %d, not 2, while the game ran" % rc)
     check(os.path.isfile(os.path.join(install_dir, "quorbel.exe")) and
           os.path.isfile(os.path.join(install_dir, "ImgData", "baum.bmp")),
           "the uninstaller removed files of the running game")
@@ -222,11 +255,27 @@ def body(run):
     d.key("Escape")
     check(game.wait_exit(30) == 0, "the installed game did not end with exit code 0")
     run.wait_wineserver(prefix)
+    watch.terminate()
+    watch.wait(10)
+    with open(watch_log) as f:
+        events = f.read().split("\n")
+    events = [e for e in events if e.strip() and not e.startswith(("Setting up watches",
+                                                                    "Watches established"))]
+    run.log("score folder events while the game ran: %r" % events)
+    check(watch.returncode is not None and events == [],
+          "files made or removed in the score folder while the game ran: %r" % events)
     stored = run.query("select name, score from scores")
     check(stored and stored[0][0] == "noname", "stored rows: %r" % stored)
 
-    # --- installing again over it: one entry, the score kept, the same rules ---
+    # --- installing again over a table another player gave an extra table: one entry, the
+    # score kept, the extra table gone, the same rules ---
+    player = sqlite3.connect(run.database)
+    player.execute("create table junk(x)")
+    player.commit()
+    player.close()
     check(setup(run, prefix) == 0, "the second silent setup failed")
+    check(run.query("select name from sqlite_schema") == [["scores"]],
+          "the second install kept %r" % run.query("select name from sqlite_schema"))
     entries = uninstall_entries(run, prefix)
     check(len(entries) == 1, "uninstall entries after two installs: %r" % entries)
     check(run.query("select name, score from scores") == stored, "the second install lost the scores")

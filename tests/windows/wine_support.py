@@ -124,6 +124,8 @@ class WineRun(e2e_support.Run):
         parser.add_argument("--wine-dir", required=True, help="where the prefixes are made")
         parser.add_argument("--setup", help="the setup program")
         parser.add_argument("--acl-probe", help="quorbel_acl_probe.exe")
+        parser.add_argument("--share-scores", help="the setup's helper share-scores.exe")
+        parser.add_argument("--empty-database", help="the empty database the setup carries")
         args = parser.parse_args()
         self.name = name
         self.build_dir = os.path.abspath(args.stage_dir)
@@ -132,6 +134,8 @@ class WineRun(e2e_support.Run):
         self.prefix = os.environ.get("WINEPREFIX") or os.path.join(self.wine_dir, "prefix")
         self.setup = os.path.abspath(args.setup) if args.setup else None
         self.acl_probe = os.path.abspath(args.acl_probe) if args.acl_probe else None
+        self.share_scores = os.path.abspath(args.share_scores) if args.share_scores else None
+        self.empty_database = os.path.abspath(args.empty_database) if args.empty_database else None
         self.appdata = os.path.join(self.prefix, "drive_c", "ProgramData")
         self.preload = None
         self.begin(os.path.join(self.wine_dir, "artifacts", name), "quorbel-wine-")

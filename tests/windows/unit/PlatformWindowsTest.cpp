@@ -1,5 +1,6 @@
 // Tests of the Windows start (Platform::Start): a working folder that lacks ImgData, Sound or
-// fonts is swapped for the folder of the executable; one that has all three is kept.
+// fonts is swapped for the folder of the executable; one that has all three is kept; and no
+// library is loaded from the working folder any more.
 #include "app/Platform.h"
 
 #include <gtest/gtest.h>
@@ -81,5 +82,30 @@ TEST_F(PlatformWindowsTest, WorkingFolderWithoutTheGameFoldersIsSwappedForTheExe
             << c.name << ": now in " << fs::current_path().string();
         fs::current_path(m_previous);
     }
+}
+
+TEST_F(PlatformWindowsTest, NoLibraryIsLoadedFromTheWorkingFolder)
+{
+    // A working folder that has the game folders is kept, and a player's library put there
+    // under a name the game asks for.
+    const fs::path folder = m_root / "planted";
+    for (const char* name : {"ImgData", "Sound", "fonts"})
+    {
+        fs::create_directories(folder / name);
+    }
+    const fs::path planted = folder / "quorbel-planted.dll";
+    fs::copy_file(ExecutableFolder() / "quorbel-probe.dll", planted);
+    fs::current_path(folder);
+    Platform::Start();
+    ASSERT_TRUE(fs::equivalent(fs::current_path(), folder));
+    EXPECT_EQ(LoadLibraryW(L"quorbel-planted.dll"), nullptr) << "loaded from the working folder";
+    // The library itself loads where it is asked for by its full path.
+    const HMODULE byPath = LoadLibraryW(planted.c_str());
+    EXPECT_NE(byPath, nullptr) << GetLastError();
+    if (byPath != nullptr)
+    {
+        FreeLibrary(byPath);
+    }
+    fs::current_path(m_previous);
 }
 } // namespace
