@@ -229,7 +229,7 @@ bool RunChecked(sqlite3* db, const Request& request, std::string& listing, std::
     }
     bool served = false;
     {
-        const ScoreSchema::StatementBound bound(db);
+        const ScoreSchema::CStatementBound bound(db);
         served = ScoreSchema::Check(db, error) && Run(db, request, listing, error) &&
                  Exec(db, "commit;", error);
     }
@@ -260,7 +260,7 @@ void TurnOnAutoVacuum(sqlite3* db)
 {
     if (PragmaNumber(db, "PRAGMA auto_vacuum;") == 0)
     {
-        const ScoreSchema::StatementBound bound(db);
+        const ScoreSchema::CStatementBound bound(db);
         sqlite3_exec(db, kAutoVacuum, nullptr, nullptr, nullptr);
         sqlite3_exec(db, "VACUUM;", nullptr, nullptr, nullptr);
     }

@@ -110,7 +110,7 @@ bool CDBConnection::Open(const std::string& path)
     // use it only when it holds the game's own tables and nothing else.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    const ScoreSchema::StatementBound bound(m_db);
+    const ScoreSchema::CStatementBound bound(m_db);
     std::string schemaError;
     if (!ScoreSchema::Check(m_db, schemaError))
     {
@@ -138,7 +138,7 @@ bool CDBConnection::InsertScore(std::string name, int score)
     }
     name = ScoreText::SanitizeName(name);
     constexpr const char* kReason = "Kann Highscore nicht schreiben";
-    const ScoreSchema::StatementBound bound(m_db);
+    const ScoreSchema::CStatementBound bound(m_db);
     if (!BeginChecked(m_db, kBeginWrite, kReason))
     {
         return false;
@@ -171,7 +171,7 @@ std::vector<CDBConnection::Row> CDBConnection::GetHighscores()
         return m_rows;
     }
     constexpr const char* kReason = "Kann Highscore nicht ermitteln";
-    const ScoreSchema::StatementBound bound(m_db);
+    const ScoreSchema::CStatementBound bound(m_db);
     const bool began = BeginChecked(m_db, kBeginRead, kReason);
     bool read = began;
     char* error = nullptr;

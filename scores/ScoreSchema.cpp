@@ -89,8 +89,8 @@ bool Check(sqlite3* db, std::string& error)
         {
             const ScoreTable::KnownTable& table = ScoreTable::kKnownTables[i];
             if (!present[i] && Column(statement, 0) == "table" &&
-                Column(statement, 1) == table.name &&
-                SameDefinition(Column(statement, 2).c_str(), table.definition))
+                Column(statement, 1) == table.m_name &&
+                SameDefinition(Column(statement, 2).c_str(), table.m_definition))
             {
                 present[i] = true;
                 known = true;
@@ -112,7 +112,7 @@ bool Check(sqlite3* db, std::string& error)
     }
     for (std::size_t i = 0; i < kKnown; ++i)
     {
-        if (!present[i] && sqlite3_exec(db, ScoreTable::kKnownTables[i].create, nullptr, nullptr,
+        if (!present[i] && sqlite3_exec(db, ScoreTable::kKnownTables[i].m_create, nullptr, nullptr,
                                         nullptr) != SQLITE_OK)
         {
             error = sqlite3_errmsg(db);
@@ -122,20 +122,20 @@ bool Check(sqlite3* db, std::string& error)
     return true;
 }
 
-StatementBound::StatementBound(sqlite3* db, int limitMs)
+CStatementBound::CStatementBound(sqlite3* db, int limitMs)
     : m_db(db), m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs))
 {
-    sqlite3_progress_handler(m_db, kProgressSteps, &StatementBound::Expired, this);
+    sqlite3_progress_handler(m_db, kProgressSteps, &CStatementBound::Expired, this);
 }
 
-StatementBound::~StatementBound()
+CStatementBound::~CStatementBound()
 {
     sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
 }
 
-int StatementBound::Expired(void* bound)
+int CStatementBound::Expired(void* bound)
 {
-    return std::chrono::steady_clock::now() > static_cast<StatementBound*>(bound)->m_deadline ? 1
-                                                                                              : 0;
+    return std::chrono::steady_clock::now() > static_cast<CStatementBound*>(bound)->m_deadline ? 1
+                                                                                               : 0;
 }
 } // namespace ScoreSchema

@@ -30,13 +30,13 @@ extern const char* const kUnexpectedSchema;
 
 // While it lives, every statement of the connection is interrupted ("interrupted") once it
 // has run for longer than the limit since the bound was made. One per request.
-class StatementBound
+class CStatementBound
 {
 public:
-    explicit StatementBound(sqlite3* db, int limitMs = kStatementLimitMs);
-    ~StatementBound();
-    StatementBound(const StatementBound&) = delete;
-    StatementBound& operator=(const StatementBound&) = delete;
+    explicit CStatementBound(sqlite3* db, int limitMs = kStatementLimitMs);
+    ~CStatementBound();
+    CStatementBound(const CStatementBound&) = delete;
+    CStatementBound& operator=(const CStatementBound&) = delete;
 
 private:
     static int Expired(void* bound);

@@ -14,9 +14,9 @@ constexpr const char* kInsertScore = "insert into scores (name, score) values (?
 // aside) and the statement that makes it where it is missing.
 struct KnownTable
 {
-    const char* name;
-    const char* definition;
-    const char* create;
+    const char* m_name;
+    const char* m_definition;
+    const char* m_create;
 };
 
 // Every table of the database, and nothing else may be in it.

@@ -35,8 +35,8 @@ bool IsKnownTable(const std::string& type, const std::string& name, const std::s
 {
     for (const ScoreTable::KnownTable& table : ScoreTable::kKnownTables)
     {
-        if (type == "table" && name == table.name &&
-            ScoreSchema::SameDefinition(sql.c_str(), table.definition))
+        if (type == "table" && name == table.m_name &&
+            ScoreSchema::SameDefinition(sql.c_str(), table.m_definition))
         {
             return true;
         }
@@ -90,7 +90,7 @@ Examination Examine(const std::string& copy, bool writeAheadLog)
         return result;
     }
     {
-        const ScoreSchema::StatementBound bound(db, kStepLimitMs);
+        const ScoreSchema::CStatementBound bound(db, kStepLimitMs);
         const std::string check = QuickCheck(db);
         if (check != "ok")
         {
@@ -144,7 +144,7 @@ bool Build(const std::string& fresh, const std::string& old, std::vector<std::st
     }
     bool built = true;
     {
-        const ScoreSchema::StatementBound bound(db, kStepLimitMs);
+        const ScoreSchema::CStatementBound bound(db, kStepLimitMs);
         built = ScoreSchema::Check(db, error);
         sqlite3_stmt* attach = nullptr;
         if (built)
@@ -167,22 +167,22 @@ bool Build(const std::string& fresh, const std::string& old, std::vector<std::st
                                            "select sql from old.sqlite_schema where type = "
                                            "'table' and name = ?1;",
                                            -1, &find, nullptr) == SQLITE_OK &&
-                        sqlite3_bind_text(find, 1, table.name, -1, SQLITE_STATIC) == SQLITE_OK;
+                        sqlite3_bind_text(find, 1, table.m_name, -1, SQLITE_STATIC) == SQLITE_OK;
                 const bool real =
                     built && sqlite3_step(find) == SQLITE_ROW &&
-                    ScoreSchema::SameDefinition(Text(find, 0).c_str(), table.definition);
+                    ScoreSchema::SameDefinition(Text(find, 0).c_str(), table.m_definition);
                 sqlite3_finalize(find);
                 if (!real)
                 {
                     continue;
                 }
-                const std::string copy = std::string("insert into main.") + table.name +
-                                         " select * from old." + table.name + ";";
+                const std::string copy = std::string("insert into main.") + table.m_name +
+                                         " select * from old." + table.m_name + ";";
                 built = sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
                 if (built)
                 {
                     report.push_back(std::to_string(sqlite3_changes(db)) + " rows of " +
-                                     table.name + " kept");
+                                     table.m_name + " kept");
                 }
             }
             if (built)

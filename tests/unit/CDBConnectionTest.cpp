@@ -261,7 +261,7 @@ TEST_F(CDBConnectionTest, StatementsThatRunPastTheLimitAreInterrupted)
     const std::string endless =
         "with recursive n(i) as (select 1 union all select i + 1 from n) select count(*) from n;";
     {
-        const ScoreSchema::StatementBound bound(raw.m_db, 50);
+        const ScoreSchema::CStatementBound bound(raw.m_db, 50);
         EXPECT_EQ(raw.Exec(endless), "interrupted");
     }
     // Without the bound, a long query runs to its end.
