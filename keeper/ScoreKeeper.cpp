@@ -3,6 +3,8 @@
 // code that runs with the games group; it is kept small enough to read in one sitting.
 #include "keeper/ScoreKeeper.h"
 
+#include "scores/PracticeRules.h"
+#include "scores/PracticeTable.h"
 #include "scores/ScoreSchema.h"
 #include "scores/ScoreTable.h"
 #include "scores/ScoreText.h"
@@ -17,7 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -27,23 +32,28 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr mode_t kFileMode = 0660;
 
 constexpr const char* kUsage =
-    "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)";
+    "usage: quorbel-scores check | store NAME SCORE | list COUNT | practice NAME FACT... | "
+    "lernstand NAME KIND RANGE | clear (root only)";
 constexpr const char* kSelectBest = "select name, score from scores order by score desc limit ?;";
-constexpr const char* kDeleteAll = "delete from scores;";
 
 enum ERequest
 {
     REQUEST_CHECK,
     REQUEST_STORE,
     REQUEST_LIST,
-    REQUEST_CLEAR
+    REQUEST_CLEAR,
+    REQUEST_PRACTICE,
+    REQUEST_LERNSTAND
 };
 
 struct Request
 {
     ERequest m_kind = REQUEST_CHECK;
-    std::string m_name; // sanitised
-    int m_number = 0;   // the score to store, or how many games to list
+    std::string m_name;                // sanitised
+    int m_number = 0;                  // the score to store, or how many games to list
+    std::vector<PracticeFact> m_facts; // the practice to add
+    ProblemKind m_problemKind = PK_PLUS;
+    int m_range = 0;
 };
 
 // A decimal integer as the game writes one: digits with a leading minus when negative, no
@@ -59,6 +69,27 @@ bool ParseInteger(const char* text, int& value)
     }
     value = static_cast<int>(parsed);
     return std::to_string(value) == text;
+}
+
+// The practice words of one game: each a possible fact, no problem twice, not too many.
+bool ParseFacts(int count, const char* const* words, std::vector<PracticeFact>& facts)
+{
+    if (count < 1 || static_cast<std::size_t>(count) > PracticeRules::kMostFacts)
+    {
+        return false;
+    }
+    std::set<std::tuple<int, int, int>> problems;
+    for (int i = 0; i < count; ++i)
+    {
+        PracticeFact fact;
+        if (!PracticeRules::FromWord(words[i], fact) || !PracticeRules::IsPossible(fact) ||
+            !problems.insert({fact.kind, fact.left, fact.right}).second)
+        {
+            return false;
+        }
+        facts.push_back(fact);
+    }
+    return true;
 }
 
 bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Request& request)
@@ -83,6 +114,23 @@ bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Reques
     {
         request.m_kind = REQUEST_LIST;
         return ParseInteger(words[1], request.m_number) && request.m_number > 0;
+    }
+    if (kind == "practice" && count >= 3)
+    {
+        request.m_kind = REQUEST_PRACTICE;
+        request.m_name = ScoreText::SanitizeName(words[1]);
+        return request.m_name != ScoreText::kNoName &&
+               ParseFacts(count - 2, words + 2, request.m_facts);
+    }
+    int problemKind = 0;
+    if (kind == "lernstand" && count == 4 && ParseInteger(words[2], problemKind) &&
+        problemKind >= PK_PLUS && problemKind <= PK_DIVIDE &&
+        ParseInteger(words[3], request.m_range))
+    {
+        request.m_kind = REQUEST_LERNSTAND;
+        request.m_name = ScoreText::SanitizeName(words[1]);
+        request.m_problemKind = static_cast<ProblemKind>(problemKind);
+        return request.m_range == 10 || request.m_range == 20 || request.m_range == 99;
     }
     if (kind == "clear" && count == 1 && callerIsRoot)
     {
@@ -123,6 +171,56 @@ void AppendColumn(sqlite3_stmt* statement, int column, std::string& listing)
     }
 }
 
+// Writes a listing gathered while the database was open; false with the reason in `error`.
+bool WriteListing(const std::string& listing, std::string& error)
+{
+    if (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+    {
+        error = std::string("cannot write the list: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The practice requests, each in one transaction: the record grows by a whole game or not
+// at all, and a listing reads one state of it.
+bool RunPractice(sqlite3* db, const Request& request, std::string& error)
+{
+    const bool store = request.m_kind == REQUEST_PRACTICE;
+    PracticeTotals totals;
+    bool served = sqlite3_exec(db, store ? "begin immediate;" : "begin;", nullptr, nullptr,
+                               nullptr) == SQLITE_OK;
+    served = served && (store ? PracticeTable::Store(db, request.m_name, request.m_facts)
+                              : PracticeTable::Read(db, request.m_name, request.m_problemKind,
+                                                    request.m_range, totals));
+    served = served && sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!served)
+    {
+        error = sqlite3_errmsg(db);
+        sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (store)
+    {
+        return true;
+    }
+    std::string listing = std::to_string(totals.facts) + '\t' + std::to_string(totals.shown) +
+                          '\t' + std::to_string(totals.answered) + '\t' +
+                          std::to_string(totals.fell) + '\t' + std::to_string(totals.totalMs) +
+                          '\n';
+    for (const PracticeFact& fact : totals.listed)
+    {
+        for (const long long value :
+             {static_cast<long long>(fact.left), static_cast<long long>(fact.right), fact.shown,
+              fact.answered, fact.fell, fact.totalMs})
+        {
+            listing += std::to_string(value) + '\t';
+        }
+        listing += std::to_string(fact.slowestMs) + '\n';
+    }
+    return WriteListing(listing, error);
+}
+
 // Runs the request's statement; false with SQLite's text in `error`.
 bool Run(sqlite3* db, const Request& request, std::string& error)
 {
@@ -130,9 +228,19 @@ bool Run(sqlite3* db, const Request& request, std::string& error)
     {
         return true;
     }
+    if (request.m_kind == REQUEST_PRACTICE || request.m_kind == REQUEST_LERNSTAND)
+    {
+        return RunPractice(db, request, error);
+    }
+    if (request.m_kind == REQUEST_CLEAR &&
+        sqlite3_exec(db, ScoreTable::kDeletePractice, nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
     const char* sql = request.m_kind == REQUEST_STORE  ? ScoreTable::kInsertScore
                       : request.m_kind == REQUEST_LIST ? kSelectBest
-                                                       : kDeleteAll;
+                                                       : ScoreTable::kDeleteScores;
     sqlite3_stmt* statement = nullptr;
     bool bound = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
     if (bound && request.m_kind == REQUEST_STORE)
@@ -161,13 +269,7 @@ bool Run(sqlite3* db, const Request& request, std::string& error)
         error = sqlite3_errmsg(db);
     }
     sqlite3_finalize(statement);
-    if (step == SQLITE_DONE &&
-        (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0))
-    {
-        error = std::string("cannot write the list: ") + std::strerror(errno);
-        return false;
-    }
-    return step == SQLITE_DONE;
+    return step == SQLITE_DONE && WriteListing(listing, error);
 }
 } // namespace
 

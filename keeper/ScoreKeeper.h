@@ -5,9 +5,17 @@
 //   check              open the database (making it and its table when missing) and check it
 //   store NAME SCORE   store one finished game; the name is sanitised as the game does it
 //   list COUNT         the COUNT best games, one "<score>\t<name>" line each, best first
-//   clear              empty the table (only when root started the keeper)
-// Every request opens the database and accepts nothing but the one table `scores` (id,
-// name, score) in it: any other schema is a database fault, and nothing in it is read.
+//   practice NAME FACT...       add one game's practice to NAME's record, one word a problem
+//                               (scores/PracticeRules.h), each possible for one game, no
+//                               problem twice, at most PracticeRules::kMostFacts
+//   lernstand NAME KIND RANGE   NAME's record of KIND (0 to 3) for the Lernstand page, RANGE
+//                               10, 20 or 99: a line "<problems>\t<shown>\t<answered>\t<fell>
+//                               \t<ms>" of totals, then one "<left>\t<right>\t<shown>\t
+//                               <answered>\t<fell>\t<ms>\t<slowest ms>" line a problem
+//   clear              empty both tables (only when root started the keeper)
+// Every request opens the database and accepts nothing but the game's two tables (the
+// scores and the practice record) in it: any other schema is a database fault, and nothing
+// in it is read.
 #pragma once
 
 namespace ScoreKeeper

@@ -1,0 +1,124 @@
+// PracticeRules: the check of one game's practice of a problem and its one-word text form.
+#include "scores/PracticeRules.h"
+
+namespace PracticeRules
+{
+namespace
+{
+constexpr int kSmallestNumber = 1;
+constexpr int kLargestFactor = 10;
+constexpr int kFields = 8;
+
+bool Within(long long value, long long low, long long high)
+{
+    return value >= low && value <= high;
+}
+
+bool IsProblem(ProblemKind kind, int left, int right)
+{
+    switch (kind)
+    {
+    case PK_PLUS:
+        return Within(left, kSmallestNumber, kLargestRange) &&
+               Within(right, kSmallestNumber, kLargestRange);
+    case PK_MINUS:
+        return Within(right, kSmallestNumber, kLargestRange) &&
+               Within(left - right, kSmallestNumber, kLargestRange);
+    case PK_TIMES:
+        return Within(left, kSmallestNumber, kLargestFactor) &&
+               Within(right, kSmallestNumber, kLargestFactor);
+    case PK_DIVIDE:
+        return Within(right, kSmallestNumber, kLargestFactor) && left % right == 0 &&
+               Within(left / right, kSmallestNumber, kLargestFactor);
+    }
+    return false;
+}
+
+// A run of digits without a leading zero (a lone "0" aside), up to a limit; `text` moves
+// past it and the separator that must follow.
+bool ReadField(const char*& text, char separator, long long& value)
+{
+    constexpr long long kLimit = 1000000000000LL;
+    const char* start = text;
+    value = 0;
+    while (*text >= '0' && *text <= '9')
+    {
+        value = value * 10 + (*text - '0');
+        if (value > kLimit)
+        {
+            return false;
+        }
+        ++text;
+    }
+    const bool digits = text != start && (text - start == 1 || *start != '0');
+    if (!digits || *text != separator)
+    {
+        return false;
+    }
+    if (separator != '\0')
+    {
+        ++text;
+    }
+    return true;
+}
+} // namespace
+
+bool IsPossible(const PracticeFact& fact)
+{
+    return IsProblem(fact.kind, fact.left, fact.right) && Within(fact.shown, 1, kMostShown) &&
+           Within(fact.answered, 0, fact.shown) && Within(fact.fell, 0, fact.shown) &&
+           fact.answered + fact.fell <= fact.shown &&
+           Within(fact.slowestMs, 0, fact.answered > 0 ? kLongestAnswerMs : 0) &&
+           Within(fact.totalMs, fact.slowestMs, fact.answered * fact.slowestMs);
+}
+
+void TableNumbers(const PracticeFact& fact, int& row, int& column)
+{
+    column = fact.right;
+    switch (fact.kind)
+    {
+    case PK_MINUS:
+        row = fact.left - fact.right;
+        break;
+    case PK_DIVIDE:
+        row = fact.right != 0 ? fact.left / fact.right : 0;
+        break;
+    default:
+        row = fact.left;
+        break;
+    }
+}
+
+std::string ToWord(const PracticeFact& fact)
+{
+    return std::to_string(static_cast<int>(fact.kind)) + ',' + std::to_string(fact.left) + ',' +
+           std::to_string(fact.right) + ',' + std::to_string(fact.shown) + ',' +
+           std::to_string(fact.answered) + ',' + std::to_string(fact.fell) + ',' +
+           std::to_string(fact.totalMs) + ',' + std::to_string(fact.slowestMs);
+}
+
+bool FromWord(const char* word, PracticeFact& fact)
+{
+    long long fields[kFields] = {};
+    for (int i = 0; i < kFields; ++i)
+    {
+        if (!ReadField(word, i + 1 < kFields ? ',' : '\0', fields[i]))
+        {
+            return false;
+        }
+    }
+    if (fields[0] > PK_DIVIDE || fields[1] > kLargestRange * 2 || fields[2] > kLargestRange * 2)
+    {
+        return false;
+    }
+    fact.kind = static_cast<ProblemKind>(fields[0]);
+    fact.left = static_cast<int>(fields[1]);
+    fact.right = static_cast<int>(fields[2]);
+    fact.shown = fields[3];
+    fact.answered = fields[4];
+    fact.fell = fields[5];
+    fact.totalMs = fields[6];
+    fact.slowestMs = fields[7];
+    return true;
+}
+} // namespace PracticeRules
