@@ -32,8 +32,7 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr mode_t kFileMode = 0660;
 
 constexpr const char* kUsage =
-    "usage: quorbel-scores check | store NAME SCORE | list COUNT | practice NAME FACT... | "
-    "lernstand NAME KIND RANGE | clear (root only)";
+    "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)";
 constexpr const char* kSelectBest = "select name, score from scores order by score desc limit ?;";
 
 enum ERequest

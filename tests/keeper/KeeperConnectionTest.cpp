@@ -4,6 +4,7 @@
 // expectations as CDBConnectionTest); a keeper that cannot be started or dies is a database
 // failure of the operation, with a report that says so; the game holds no connection.
 #include "scores/CDBConnection.h"
+#include "scores/PracticeRules.h"
 
 #include "DatabaseTestSupport.h"
 
@@ -172,5 +173,53 @@ TEST_F(KeeperConnectionTest, KeeperThatDoesNotServeIsADatabaseFailure)
     EXPECT_EQ(CapturedStderrOf([&] { rows = CDBConnection::Get()->GetHighscores(); }),
               Report(killed, "Kann Highscore nicht ermitteln"));
     EXPECT_EQ(rows, Rows{kErrorRow});
+}
+} // namespace
+
+namespace
+{
+TEST_F(KeeperConnectionTest, PracticeIsAddedAndReadBackThroughTheKeeper)
+{
+    OpenCleanly();
+    const auto fact = [](ProblemKind kind, int left, int right, long long shown, long long answered,
+                         long long fell, long long total, long long slowest)
+    {
+        PracticeFact f;
+        f.kind = kind;
+        f.left = left;
+        f.right = right;
+        f.shown = shown;
+        f.answered = answered;
+        f.fell = fell;
+        f.totalMs = total;
+        f.slowestMs = slowest;
+        return f;
+    };
+    const std::vector<PracticeFact> game{fact(PK_TIMES, 7, 8, 2, 1, 1, 6000, 6000),
+                                         fact(PK_TIMES, 3, 4, 1, 1, 0, 1500, 1500),
+                                         fact(PK_PLUS, 3, 4, 1, 1, 0, 900, 900)};
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(CapturedStderrOf(
+                      [&] { EXPECT_TRUE(CDBConnection::Get()->StorePractice("Anna", game)); }),
+                  "");
+    }
+    // Nothing is kept without a name, and nothing impossible reaches the keeper.
+    EXPECT_FALSE(CDBConnection::Get()->StorePractice("", game));
+
+    PracticeTotals totals;
+    ASSERT_TRUE(CDBConnection::Get()->GetPractice("Anna", PK_TIMES, 10, totals));
+    EXPECT_EQ(totals.facts, 2);
+    EXPECT_EQ(totals.shown, 6);
+    EXPECT_EQ(totals.answered, 4);
+    EXPECT_EQ(totals.fell, 2);
+    EXPECT_EQ(totals.totalMs, 15000);
+    ASSERT_EQ(totals.listed.size(), 2u);
+    // The one that fell comes first.
+    EXPECT_EQ(PracticeRules::ToWord(totals.listed[0]), "2,7,8,4,2,2,12000,6000");
+    EXPECT_EQ(PracticeRules::ToWord(totals.listed[1]), "2,3,4,2,2,0,3000,1500");
+    ASSERT_TRUE(CDBConnection::Get()->GetPractice("Bert", PK_TIMES, 10, totals));
+    EXPECT_EQ(totals.facts, 0);
+    EXPECT_TRUE(totals.listed.empty());
 }
 } // namespace
