@@ -10,15 +10,15 @@
 PracticeFact& CPracticeLog::FactOf(const CApple& apple)
 {
     PracticeFact& fact = m_facts[{apple.m_kind, apple.m_left, apple.m_right}];
-    fact.kind = apple.m_kind;
-    fact.left = apple.m_left;
-    fact.right = apple.m_right;
+    fact.m_kind = apple.m_kind;
+    fact.m_left = apple.m_left;
+    fact.m_right = apple.m_right;
     return fact;
 }
 
 void CPracticeLog::Shown(const CApple& apple)
 {
-    ++FactOf(apple).shown;
+    ++FactOf(apple).m_shown;
 }
 
 void CPracticeLog::Answered(const CApple& apple)
@@ -27,14 +27,14 @@ void CPracticeLog::Answered(const CApple& apple)
     // An apple the player let hang behind the help page keeps no time beyond the longest.
     const long long ms = std::min(std::llround(std::max(apple.m_age, 0.0f) * 1000.0),
                                   PracticeRules::kLongestAnswerMs);
-    ++fact.answered;
-    fact.totalMs += ms;
-    fact.slowestMs = std::max(fact.slowestMs, ms);
+    ++fact.m_answered;
+    fact.m_totalMs += ms;
+    fact.m_slowestMs = std::max(fact.m_slowestMs, ms);
 }
 
 void CPracticeLog::Fell(const CApple& apple)
 {
-    ++FactOf(apple).fell;
+    ++FactOf(apple).m_fell;
 }
 
 std::vector<PracticeFact> CPracticeLog::Take()
@@ -47,7 +47,7 @@ std::vector<PracticeFact> CPracticeLog::Take()
         // Every apple that was struck or fell had appeared, so no fact is counted as shown
         // less often than it was struck and fell together.
         PracticeFact& fact = facts.back();
-        fact.shown = std::max(fact.shown, fact.answered + fact.fell);
+        fact.m_shown = std::max(fact.m_shown, fact.m_answered + fact.m_fell);
     }
     m_facts.clear();
     return facts;

@@ -82,7 +82,7 @@ bool ParseFacts(int count, const char* const* words, std::vector<PracticeFact>& 
     {
         PracticeFact fact;
         if (!PracticeRules::FromWord(words[i], fact) || !PracticeRules::IsPossible(fact) ||
-            !problems.insert({fact.kind, fact.left, fact.right}).second)
+            !problems.insert({fact.m_kind, fact.m_left, fact.m_right}).second)
         {
             return false;
         }
@@ -203,19 +203,19 @@ bool RunPractice(sqlite3* db, const Request& request, std::string& error)
     {
         return true;
     }
-    std::string listing = std::to_string(totals.facts) + '\t' + std::to_string(totals.shown) +
-                          '\t' + std::to_string(totals.answered) + '\t' +
-                          std::to_string(totals.fell) + '\t' + std::to_string(totals.totalMs) +
+    std::string listing = std::to_string(totals.m_facts) + '\t' + std::to_string(totals.m_shown) +
+                          '\t' + std::to_string(totals.m_answered) + '\t' +
+                          std::to_string(totals.m_fell) + '\t' + std::to_string(totals.m_totalMs) +
                           '\n';
-    for (const PracticeFact& fact : totals.listed)
+    for (const PracticeFact& fact : totals.m_listed)
     {
         for (const long long value :
-             {static_cast<long long>(fact.left), static_cast<long long>(fact.right), fact.shown,
-              fact.answered, fact.fell, fact.totalMs})
+             {static_cast<long long>(fact.m_left), static_cast<long long>(fact.m_right),
+              fact.m_shown, fact.m_answered, fact.m_fell, fact.m_totalMs})
         {
             listing += std::to_string(value) + '\t';
         }
-        listing += std::to_string(fact.slowestMs) + '\n';
+        listing += std::to_string(fact.m_slowestMs) + '\n';
     }
     return WriteListing(listing, error);
 }

@@ -194,14 +194,14 @@ bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
     const std::vector<long long> sums = NumbersOfLine(answer, start);
     if (sums.size() == kTotalsFields)
     {
-        totals.facts = sums[0];
-        totals.shown = sums[1];
-        totals.answered = sums[2];
-        totals.fell = sums[3];
-        totals.totalMs = sums[4];
+        totals.m_facts = sums[0];
+        totals.m_shown = sums[1];
+        totals.m_answered = sums[2];
+        totals.m_fell = sums[3];
+        totals.m_totalMs = sums[4];
     }
     while (start < answer.size() &&
-           totals.listed.size() < static_cast<std::size_t>(PracticeRules::kMostListed))
+           totals.m_listed.size() < static_cast<std::size_t>(PracticeRules::kMostListed))
     {
         const std::vector<long long> line = NumbersOfLine(answer, start);
         if (line.size() != kFactFields)
@@ -209,15 +209,15 @@ bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
             continue;
         }
         PracticeFact fact;
-        fact.kind = kind;
-        fact.left = static_cast<int>(line[0]);
-        fact.right = static_cast<int>(line[1]);
-        fact.shown = line[2];
-        fact.answered = line[3];
-        fact.fell = line[4];
-        fact.totalMs = line[5];
-        fact.slowestMs = line[6];
-        totals.listed.push_back(fact);
+        fact.m_kind = kind;
+        fact.m_left = static_cast<int>(line[0]);
+        fact.m_right = static_cast<int>(line[1]);
+        fact.m_shown = line[2];
+        fact.m_answered = line[3];
+        fact.m_fell = line[4];
+        fact.m_totalMs = line[5];
+        fact.m_slowestMs = line[6];
+        totals.m_listed.push_back(fact);
     }
     return true;
 }

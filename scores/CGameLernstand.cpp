@@ -15,10 +15,12 @@
 #include "scores/PracticeRules.h"
 #include "scores/ScoreText.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr const char* kPageFile = BakedPictures::kLernstand.file;
-constexpr SDL_Point kName{250, 26};
+constexpr SDL_Point kName{248, 32};
 constexpr SDL_Point kSummary{50, 70};
 // The board the cells lie on (the picture's dark field, inside its border).
 constexpr SDL_Rect kBoard{50, 106, 700, 400};
@@ -95,7 +97,7 @@ void DrawTable(SDL_Surface* page, ProblemKind kind, const PracticeTotals& totals
         for (int column = 1; column <= kTableSize; ++column)
         {
             PracticeFact fact = LernstandText::FactAt(kind, row, column);
-            for (const PracticeFact& met : totals.listed)
+            for (const PracticeFact& met : totals.m_listed)
             {
                 int metRow = 0;
                 int metColumn = 0;
@@ -117,19 +119,21 @@ void DrawList(SDL_Surface* page, const PracticeTotals& totals)
 {
     CMyFont* font = CMyFont::Get();
     Write(page, font->m_smallFont,
-          totals.listed.empty() ? "In diesem Zahlenraum noch nichts ge\xfc"
-                                  "bt."
-                                : "Die schwierigsten Aufgaben zuerst, mit der mittleren Zeit:",
+          totals.m_listed.empty() ? "In diesem Zahlenraum noch nichts ge\xfc"
+                                    "bt."
+                                  : "Die schwierigsten Aufgaben zuerst, mit der mittleren Zeit:",
           kLightText, kBoard.x + kCellGap, kBoard.y + kCellGap);
     const int width = kBoard.w / kListColumns;
     const int height = (kBoard.h - kListCaptionHeight) / kListRows;
-    for (std::size_t i = 0; i < totals.listed.size() && i < kListColumns * kListRows; ++i)
+    const std::size_t shown =
+        std::min<std::size_t>(totals.m_listed.size(), kListColumns * kListRows);
+    for (std::size_t i = 0; i < shown; ++i)
     {
         const int column = static_cast<int>(i) % kListColumns;
         const int row = static_cast<int>(i) / kListColumns;
         const SDL_Rect cell{kBoard.x + column * width, kBoard.y + kListCaptionHeight + row * height,
                             width, height};
-        DrawCell(page, cell, totals.listed[i], true);
+        DrawCell(page, cell, totals.m_listed[i], true);
     }
 }
 } // namespace

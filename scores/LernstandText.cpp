@@ -19,51 +19,51 @@ std::string Seconds(long long totalMs, long long count)
 PracticeFact FactAt(ProblemKind kind, int row, int column)
 {
     PracticeFact fact;
-    fact.kind = kind;
-    fact.right = column;
-    fact.left = kind == PK_MINUS ? row + column : kind == PK_DIVIDE ? row * column : row;
+    fact.m_kind = kind;
+    fact.m_right = column;
+    fact.m_left = kind == PK_MINUS ? row + column : kind == PK_DIVIDE ? row * column : row;
     return fact;
 }
 
 EMastery MasteryOf(const PracticeFact& fact)
 {
-    if (fact.shown <= 0)
+    if (fact.m_shown <= 0)
     {
         return MASTERY_NOT_MET;
     }
-    if (fact.fell >= fact.answered)
+    if (fact.m_fell >= fact.m_answered)
     {
         return MASTERY_PRACTISE;
     }
-    return fact.fell == 0 && fact.slowestMs <= kQuickMs ? MASTERY_QUICK : MASTERY_SLOW;
+    return fact.m_fell == 0 && fact.m_slowestMs <= kQuickMs ? MASTERY_QUICK : MASTERY_SLOW;
 }
 
 std::string ProblemText(const PracticeFact& fact)
 {
-    return std::to_string(fact.left) + kSigns[fact.kind] + std::to_string(fact.right);
+    return std::to_string(fact.m_left) + kSigns[fact.m_kind] + std::to_string(fact.m_right);
 }
 
 std::string MeanText(const PracticeFact& fact)
 {
-    return fact.answered > 0 ? Seconds(fact.totalMs, fact.answered) + " s" : "-";
+    return fact.m_answered > 0 ? Seconds(fact.m_totalMs, fact.m_answered) + " s" : "-";
 }
 
 std::string Summary(ProblemKind kind, const PracticeTotals& totals)
 {
     std::string line = std::string(kKindNames[kind]) + ": ";
-    if (totals.facts <= 0 || totals.shown <= 0)
+    if (totals.m_facts <= 0 || totals.m_shown <= 0)
     {
         return line + "noch keine Aufgaben ge\xfc"
                       "bt";
     }
-    line += std::to_string(totals.facts) + (totals.facts == 1 ? " Aufgabe" : " Aufgaben") +
+    line += std::to_string(totals.m_facts) + (totals.m_facts == 1 ? " Aufgabe" : " Aufgaben") +
             " ge\xfc"
             "bt, " +
-            std::to_string((totals.answered * 10 + totals.shown / 2) / totals.shown) +
+            std::to_string((totals.m_answered * 10 + totals.m_shown / 2) / totals.m_shown) +
             " von 10 richtig";
-    if (totals.answered > 0)
+    if (totals.m_answered > 0)
     {
-        line += ", im Mittel " + Seconds(totals.totalMs, totals.answered) + " Sekunden";
+        line += ", im Mittel " + Seconds(totals.m_totalMs, totals.m_answered) + " Sekunden";
     }
     return line;
 }

@@ -10,24 +10,24 @@
 
 struct PracticeFact
 {
-    ProblemKind kind = PK_PLUS;
-    int left = 0;
-    int right = 0;
-    long long shown = 0;
-    long long answered = 0; // struck by the player's answer
-    long long fell = 0;     // reached a horse
-    long long totalMs = 0;  // the answer times' sum
-    long long slowestMs = 0;
+    ProblemKind m_kind = PK_PLUS;
+    int m_left = 0;
+    int m_right = 0;
+    long long m_shown = 0;
+    long long m_answered = 0; // struck by the player's answer
+    long long m_fell = 0;     // reached a horse
+    long long m_totalMs = 0;  // the answer times' sum
+    long long m_slowestMs = 0;
 };
 
 // One player's record of one kind as the Lernstand page reads it: the totals over every
 // problem of the kind, and the problems of the page's range, the hardest first.
 struct PracticeTotals
 {
-    long long facts = 0; // how many different problems
-    long long shown = 0;
-    long long answered = 0;
-    long long fell = 0;
-    long long totalMs = 0;
-    std::vector<PracticeFact> listed;
+    long long m_facts = 0; // how many different problems
+    long long m_shown = 0;
+    long long m_answered = 0;
+    long long m_fell = 0;
+    long long m_totalMs = 0;
+    std::vector<PracticeFact> m_listed;
 };

@@ -65,36 +65,36 @@ bool ReadField(const char*& text, char separator, long long& value)
 
 bool IsPossible(const PracticeFact& fact)
 {
-    return IsProblem(fact.kind, fact.left, fact.right) && Within(fact.shown, 1, kMostShown) &&
-           Within(fact.answered, 0, fact.shown) && Within(fact.fell, 0, fact.shown) &&
-           fact.answered + fact.fell <= fact.shown &&
-           Within(fact.slowestMs, 0, fact.answered > 0 ? kLongestAnswerMs : 0) &&
-           Within(fact.totalMs, fact.slowestMs, fact.answered * fact.slowestMs);
+    return IsProblem(fact.m_kind, fact.m_left, fact.m_right) &&
+           Within(fact.m_shown, 1, kMostShown) && Within(fact.m_answered, 0, fact.m_shown) &&
+           Within(fact.m_fell, 0, fact.m_shown) && fact.m_answered + fact.m_fell <= fact.m_shown &&
+           Within(fact.m_slowestMs, 0, fact.m_answered > 0 ? kLongestAnswerMs : 0) &&
+           Within(fact.m_totalMs, fact.m_slowestMs, fact.m_answered * fact.m_slowestMs);
 }
 
 void TableNumbers(const PracticeFact& fact, int& row, int& column)
 {
-    column = fact.right;
-    switch (fact.kind)
+    column = fact.m_right;
+    switch (fact.m_kind)
     {
     case PK_MINUS:
-        row = fact.left - fact.right;
+        row = fact.m_left - fact.m_right;
         break;
     case PK_DIVIDE:
-        row = fact.right != 0 ? fact.left / fact.right : 0;
+        row = fact.m_right != 0 ? fact.m_left / fact.m_right : 0;
         break;
     default:
-        row = fact.left;
+        row = fact.m_left;
         break;
     }
 }
 
 std::string ToWord(const PracticeFact& fact)
 {
-    return std::to_string(static_cast<int>(fact.kind)) + ',' + std::to_string(fact.left) + ',' +
-           std::to_string(fact.right) + ',' + std::to_string(fact.shown) + ',' +
-           std::to_string(fact.answered) + ',' + std::to_string(fact.fell) + ',' +
-           std::to_string(fact.totalMs) + ',' + std::to_string(fact.slowestMs);
+    return std::to_string(static_cast<int>(fact.m_kind)) + ',' + std::to_string(fact.m_left) + ',' +
+           std::to_string(fact.m_right) + ',' + std::to_string(fact.m_shown) + ',' +
+           std::to_string(fact.m_answered) + ',' + std::to_string(fact.m_fell) + ',' +
+           std::to_string(fact.m_totalMs) + ',' + std::to_string(fact.m_slowestMs);
 }
 
 bool FromWord(const char* word, PracticeFact& fact)
@@ -111,14 +111,14 @@ bool FromWord(const char* word, PracticeFact& fact)
     {
         return false;
     }
-    fact.kind = static_cast<ProblemKind>(fields[0]);
-    fact.left = static_cast<int>(fields[1]);
-    fact.right = static_cast<int>(fields[2]);
-    fact.shown = fields[3];
-    fact.answered = fields[4];
-    fact.fell = fields[5];
-    fact.totalMs = fields[6];
-    fact.slowestMs = fields[7];
+    fact.m_kind = static_cast<ProblemKind>(fields[0]);
+    fact.m_left = static_cast<int>(fields[1]);
+    fact.m_right = static_cast<int>(fields[2]);
+    fact.m_shown = fields[3];
+    fact.m_answered = fields[4];
+    fact.m_fell = fields[5];
+    fact.m_totalMs = fields[6];
+    fact.m_slowestMs = fields[7];
     return true;
 }
 } // namespace PracticeRules

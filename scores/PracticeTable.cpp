@@ -19,8 +19,8 @@ bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt*& statement)
 bool StoreFact(sqlite3_stmt* statement, const PracticeFact& fact)
 {
     sqlite3_reset(statement);
-    const long long values[] = {fact.kind,     fact.left, fact.right,   fact.shown,
-                                fact.answered, fact.fell, fact.totalMs, fact.slowestMs};
+    const long long values[] = {fact.m_kind,     fact.m_left, fact.m_right,   fact.m_shown,
+                                fact.m_answered, fact.m_fell, fact.m_totalMs, fact.m_slowestMs};
     bool bound = true;
     int parameter = 2; // after the name
     for (const long long value : values)
@@ -64,11 +64,11 @@ bool Read(sqlite3* db, const std::string& name, ProblemKind kind, int range, Pra
                 sqlite3_step(statement) == SQLITE_ROW;
     if (read)
     {
-        totals.facts = sqlite3_column_int64(statement, 0);
-        totals.shown = sqlite3_column_int64(statement, 1);
-        totals.answered = sqlite3_column_int64(statement, 2);
-        totals.fell = sqlite3_column_int64(statement, 3);
-        totals.totalMs = sqlite3_column_int64(statement, 4);
+        totals.m_facts = sqlite3_column_int64(statement, 0);
+        totals.m_shown = sqlite3_column_int64(statement, 1);
+        totals.m_answered = sqlite3_column_int64(statement, 2);
+        totals.m_fell = sqlite3_column_int64(statement, 3);
+        totals.m_totalMs = sqlite3_column_int64(statement, 4);
     }
     sqlite3_finalize(statement);
     statement = nullptr;
@@ -81,15 +81,15 @@ bool Read(sqlite3* db, const std::string& name, ProblemKind kind, int range, Pra
     for (; step == SQLITE_ROW; step = sqlite3_step(statement))
     {
         PracticeFact fact;
-        fact.kind = kind;
-        fact.left = sqlite3_column_int(statement, 0);
-        fact.right = sqlite3_column_int(statement, 1);
-        fact.shown = sqlite3_column_int64(statement, 2);
-        fact.answered = sqlite3_column_int64(statement, 3);
-        fact.fell = sqlite3_column_int64(statement, 4);
-        fact.totalMs = sqlite3_column_int64(statement, 5);
-        fact.slowestMs = sqlite3_column_int64(statement, 6);
-        totals.listed.push_back(fact);
+        fact.m_kind = kind;
+        fact.m_left = sqlite3_column_int(statement, 0);
+        fact.m_right = sqlite3_column_int(statement, 1);
+        fact.m_shown = sqlite3_column_int64(statement, 2);
+        fact.m_answered = sqlite3_column_int64(statement, 3);
+        fact.m_fell = sqlite3_column_int64(statement, 4);
+        fact.m_totalMs = sqlite3_column_int64(statement, 5);
+        fact.m_slowestMs = sqlite3_column_int64(statement, 6);
+        totals.m_listed.push_back(fact);
     }
     sqlite3_finalize(statement);
     return step == SQLITE_DONE;

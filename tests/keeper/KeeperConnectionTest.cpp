@@ -185,14 +185,14 @@ TEST_F(KeeperConnectionTest, PracticeIsAddedAndReadBackThroughTheKeeper)
                          long long fell, long long total, long long slowest)
     {
         PracticeFact f;
-        f.kind = kind;
-        f.left = left;
-        f.right = right;
-        f.shown = shown;
-        f.answered = answered;
-        f.fell = fell;
-        f.totalMs = total;
-        f.slowestMs = slowest;
+        f.m_kind = kind;
+        f.m_left = left;
+        f.m_right = right;
+        f.m_shown = shown;
+        f.m_answered = answered;
+        f.m_fell = fell;
+        f.m_totalMs = total;
+        f.m_slowestMs = slowest;
         return f;
     };
     const std::vector<PracticeFact> game{fact(PK_TIMES, 7, 8, 2, 1, 1, 6000, 6000),
@@ -209,17 +209,17 @@ TEST_F(KeeperConnectionTest, PracticeIsAddedAndReadBackThroughTheKeeper)
 
     PracticeTotals totals;
     ASSERT_TRUE(CDBConnection::Get()->GetPractice("Anna", PK_TIMES, 10, totals));
-    EXPECT_EQ(totals.facts, 2);
-    EXPECT_EQ(totals.shown, 6);
-    EXPECT_EQ(totals.answered, 4);
-    EXPECT_EQ(totals.fell, 2);
-    EXPECT_EQ(totals.totalMs, 15000);
-    ASSERT_EQ(totals.listed.size(), 2u);
+    EXPECT_EQ(totals.m_facts, 2);
+    EXPECT_EQ(totals.m_shown, 6);
+    EXPECT_EQ(totals.m_answered, 4);
+    EXPECT_EQ(totals.m_fell, 2);
+    EXPECT_EQ(totals.m_totalMs, 15000);
+    ASSERT_EQ(totals.m_listed.size(), 2u);
     // The one that fell comes first.
-    EXPECT_EQ(PracticeRules::ToWord(totals.listed[0]), "2,7,8,4,2,2,12000,6000");
-    EXPECT_EQ(PracticeRules::ToWord(totals.listed[1]), "2,3,4,2,2,0,3000,1500");
+    EXPECT_EQ(PracticeRules::ToWord(totals.m_listed[0]), "2,7,8,4,2,2,12000,6000");
+    EXPECT_EQ(PracticeRules::ToWord(totals.m_listed[1]), "2,3,4,2,2,0,3000,1500");
     ASSERT_TRUE(CDBConnection::Get()->GetPractice("Bert", PK_TIMES, 10, totals));
-    EXPECT_EQ(totals.facts, 0);
-    EXPECT_TRUE(totals.listed.empty());
+    EXPECT_EQ(totals.m_facts, 0);
+    EXPECT_TRUE(totals.m_listed.empty());
 }
 } // namespace

@@ -57,7 +57,7 @@ Rows AllPracticeRows(const std::string& path)
 // What the test saw happen to each problem, in the stored row's form.
 struct Seen
 {
-    long long shown = 0, answered = 0, fell = 0, total = 0, slowest = 0;
+    long long m_shown = 0, m_answered = 0, m_fell = 0, m_total = 0, m_slowest = 0;
 };
 
 Rows RowsOf(const std::map<Problem, Seen>& seen)
@@ -67,9 +67,9 @@ Rows RowsOf(const std::map<Problem, Seen>& seen)
     {
         rows.push_back(std::to_string(std::get<0>(problem)) + ":" +
                        std::to_string(std::get<1>(problem)) + ":" +
-                       std::to_string(std::get<2>(problem)) + ":" + std::to_string(s.shown) + ":" +
-                       std::to_string(s.answered) + ":" + std::to_string(s.fell) + ":" +
-                       std::to_string(s.total) + ":" + std::to_string(s.slowest));
+                       std::to_string(std::get<2>(problem)) + ":" + std::to_string(s.m_shown) +
+                       ":" + std::to_string(s.m_answered) + ":" + std::to_string(s.m_fell) + ":" +
+                       std::to_string(s.m_total) + ":" + std::to_string(s.m_slowest));
     }
     return rows;
 }
@@ -110,7 +110,7 @@ protected:
         CApple& apple = m_game.m_apples.back();
         apple.m_x = x;
         apple.m_box.x = static_cast<int>(x);
-        ++m_seen[{apple.m_kind, apple.m_left, apple.m_right}].shown;
+        ++m_seen[{apple.m_kind, apple.m_left, apple.m_right}].m_shown;
         return apple;
     }
 
@@ -124,9 +124,9 @@ protected:
             {
                 Seen& s = m_seen[{apple.m_kind, apple.m_left, apple.m_right}];
                 const long long ms = std::llround(apple.m_age * 10.0f) * kFrameMs;
-                ++s.answered;
-                s.total += ms;
-                s.slowest = std::max(s.slowest, ms);
+                ++s.m_answered;
+                s.m_total += ms;
+                s.m_slowest = std::max(s.m_slowest, ms);
             }
         }
         for (const char digit : std::to_string(result))
@@ -139,7 +139,7 @@ protected:
 
     void NoteFell(const CApple& apple)
     {
-        ++m_seen[{apple.m_kind, apple.m_left, apple.m_right}].fell;
+        ++m_seen[{apple.m_kind, apple.m_left, apple.m_right}].m_fell;
     }
 
     Uint32 (*m_savedTicks)() = nullptr;
@@ -187,7 +187,7 @@ TEST_F(PracticeTest, AScriptedGameStoresExactlyWhatHappened)
     long long total = 0;
     for (const auto& entry : m_seen)
     {
-        total += entry.second.total;
+        total += entry.second.m_total;
     }
     EXPECT_EQ(total, 8500);
     // Later frames of the game-over screen and F2 store nothing more.
@@ -269,12 +269,12 @@ TEST_F(PracticeTest, EarlierDatabasesGainTheTableAndKeepTheirRows)
         ASSERT_TRUE(withLog ? MakeEarlierWriteAheadLogDatabase(path) : earlierWithoutLog(path));
         ASSERT_TRUE(CDBConnection::Get()->Open(path));
         PracticeFact fact;
-        fact.kind = PK_PLUS;
-        fact.left = 3;
-        fact.right = 4;
-        fact.shown = 1;
-        fact.answered = 1;
-        fact.totalMs = fact.slowestMs = 1200;
+        fact.m_kind = PK_PLUS;
+        fact.m_left = 3;
+        fact.m_right = 4;
+        fact.m_shown = 1;
+        fact.m_answered = 1;
+        fact.m_totalMs = fact.m_slowestMs = 1200;
         EXPECT_TRUE(CDBConnection::Get()->StorePractice("Olga", {fact}));
         CDBConnection::Del();
 
@@ -300,10 +300,10 @@ TEST_F(PracticeTest, ThePracticeTableKeepsItsBoundByDroppingTheOldestStores)
             for (int b = 1; b <= PracticeRules::kLargestRange; ++b)
             {
                 PracticeFact fact;
-                fact.kind = kind;
-                fact.left = kind == PK_MINUS ? a + b : a;
-                fact.right = b;
-                fact.shown = 1;
+                fact.m_kind = kind;
+                fact.m_left = kind == PK_MINUS ? a + b : a;
+                fact.m_right = b;
+                fact.m_shown = 1;
                 facts.push_back(fact);
             }
         }
@@ -321,11 +321,11 @@ TEST_F(PracticeTest, ThePracticeTableKeepsItsBoundByDroppingTheOldestStores)
 TEST_F(PracticeTest, ImpossiblePracticeIsRefusedWhole)
 {
     PracticeFact good;
-    good.left = 2;
-    good.right = 3;
-    good.shown = 1;
+    good.m_left = 2;
+    good.m_right = 3;
+    good.m_shown = 1;
     PracticeFact bad = good;
-    bad.answered = 2; // struck more often than it appeared
+    bad.m_answered = 2; // struck more often than it appeared
     bool stored = true;
     EXPECT_EQ(CapturedStderrOf(
                   [&] {
@@ -343,8 +343,8 @@ TEST(LernstandText, ColourRuleAndSummary)
 {
     struct SCase
     {
-        long long shown, answered, fell, slowest;
-        LernstandText::EMastery mastery;
+        long long m_shown, m_answered, m_fell, m_slowest;
+        LernstandText::EMastery m_mastery;
     };
     using LernstandText::EMastery;
     const SCase cases[] = {
@@ -360,27 +360,27 @@ TEST(LernstandText, ColourRuleAndSummary)
     for (const SCase& c : cases)
     {
         PracticeFact fact;
-        fact.shown = c.shown;
-        fact.answered = c.answered;
-        fact.fell = c.fell;
-        fact.slowestMs = c.slowest;
-        EXPECT_EQ(LernstandText::MasteryOf(fact), c.mastery)
-            << c.shown << " " << c.answered << " " << c.fell << " " << c.slowest;
+        fact.m_shown = c.m_shown;
+        fact.m_answered = c.m_answered;
+        fact.m_fell = c.m_fell;
+        fact.m_slowestMs = c.m_slowest;
+        EXPECT_EQ(LernstandText::MasteryOf(fact), c.m_mastery)
+            << c.m_shown << " " << c.m_answered << " " << c.m_fell << " " << c.m_slowest;
     }
 
     PracticeTotals totals;
     EXPECT_EQ(LernstandText::Summary(PK_TIMES, totals), "Mal: noch keine Aufgaben ge\xfc"
                                                         "bt");
-    totals.facts = 64;
-    totals.shown = 100;
-    totals.answered = 94; // 9.4 of 10
-    totals.totalMs = 94 * 3150;
+    totals.m_facts = 64;
+    totals.m_shown = 100;
+    totals.m_answered = 94; // 9.4 of 10
+    totals.m_totalMs = 94 * 3150;
     EXPECT_EQ(LernstandText::Summary(PK_TIMES, totals),
               "Mal: 64 Aufgaben ge\xfc"
               "bt, 9 von 10 richtig, im Mittel 3,2 Sekunden");
-    totals.facts = 1;
-    totals.shown = 2;
-    totals.answered = 0;
+    totals.m_facts = 1;
+    totals.m_shown = 2;
+    totals.m_answered = 0;
     EXPECT_EQ(LernstandText::Summary(PK_DIVIDE, totals), "Geteilt: 1 Aufgabe ge\xfc"
                                                          "bt, 0 von 10 richtig");
 }
