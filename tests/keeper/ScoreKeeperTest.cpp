@@ -187,7 +187,9 @@ TEST_F(ScoreKeeperTest, NewDatabaseIsMadeForTheGroupWithTheGamesTable)
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    EXPECT_EQ(SqlColumn(db, "select sql from sqlite_schema;"),
+    // The scores and the practice record, nothing else.
+    EXPECT_EQ(SqlColumn(db, "select name from sqlite_schema;"), (Rows{"scores", "practice"}));
+    EXPECT_EQ(SqlColumn(db, "select sql from sqlite_schema where name = 'scores';"),
               Rows{"CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER "
                    "DEFAULT 0)"});
     EXPECT_EQ(SqlColumn(db, "pragma journal_mode;"), Rows{"delete"});
