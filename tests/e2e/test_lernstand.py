@@ -50,12 +50,29 @@ def near(colour, expected, tolerance=6):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
-def wait_colour(d, point, colour, what):
+def wait_colour(d, point, colour, what, timeout=10):
     """Waits until the screen shows the colour at a logical point; returns the shot."""
     def shows():
         shot = d.screenshot(None)
         return shot if near(shot.pixel(*d.logical_to_screen(*point)), colour) else None
-    return wait_until(shows, 10, what)
+    return wait_until(shows, timeout, what)
+
+
+def check_sums(d, shot):
+    """Every cell of the sums' table named in SUM_CELLS in its colour, the rest grey."""
+    for (row, column), colour in SUM_CELLS.items():
+        seen = shot.pixel(*d.logical_to_screen(*table_cell(row, column)))
+        check(near(seen, colour), "sum %d + %d: %s, not %s" % (row, column, seen, colour))
+    grey = sum(1 for r in range(1, 11) for c in range(1, 11)
+               if near(shot.pixel(*d.logical_to_screen(*table_cell(r, c))), GREY))
+    check(grey == 96, "%d grey cells of the sums, not 96" % grey)
+
+
+def check_differences(d, shot):
+    """The differences of the largest range: 15 - 8 (red) first, then 30 - 5 (green)."""
+    seen = shot.pixel(*d.logical_to_screen(*list_cell(1)))
+    check(near(seen, GREEN), "30 - 5 second: %s" % (seen,))
+    check(not near(shot.pixel(*d.logical_to_screen(*list_cell(2))), RED), "a third difference")
 
 
 def make_database(path):
@@ -81,22 +98,14 @@ def body(run):
     d.key("F3")
     wait_colour(d, table_cell(10, 10), GREY, "the Lernstand page")
     sums = d.screenshot("lernstand-sums")
-    for (row, column), colour in SUM_CELLS.items():
-        seen = sums.pixel(*d.logical_to_screen(*table_cell(row, column)))
-        check(near(seen, colour), "sum %d + %d: %s, not %s" % (row, column, seen, colour))
+    check_sums(d, sums)
     check(sums.count_bright(d.logical_rect(SUMMARY)) > 200, "no summary line")
-    grey = sum(1 for r in range(1, 11) for c in range(1, 11)
-               if near(sums.pixel(*d.logical_to_screen(*table_cell(r, c))), GREY))
-    check(grey == 96, "%d grey cells of the sums, not 96" % grey)
 
     # Differences of the largest range: the one that fell twice first, then 30 - 5.
     d.key("F12")
     d.key("F11")
     wait_colour(d, list_cell(0), RED, "the differences, hardest first")
-    differences = d.screenshot("lernstand-differences-99")
-    seen = differences.pixel(*d.logical_to_screen(*list_cell(1)))
-    check(near(seen, GREEN), "30 - 5 second: %s" % (seen,))
-    check(differences.pixel(*d.logical_to_screen(*list_cell(2))) != RED, "a third difference")
+    check_differences(d, d.screenshot("lernstand-differences-99"))
 
     # F3 goes back to the start page, the name kept; F3 again and F2 as well.
     d.key("F3")
