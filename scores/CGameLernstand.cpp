@@ -126,7 +126,7 @@ void DrawList(SDL_Surface* page, const PracticeTotals& totals)
     const int width = kBoard.w / kListColumns;
     const int height = (kBoard.h - kListCaptionHeight) / kListRows;
     const std::size_t shown =
-        std::min<std::size_t>(totals.m_listed.size(), kListColumns * kListRows);
+        std::min(totals.m_listed.size(), static_cast<std::size_t>(kListColumns) * kListRows);
     for (std::size_t i = 0; i < shown; ++i)
     {
         const int column = static_cast<int>(i) % kListColumns;

@@ -8,6 +8,8 @@ namespace
 constexpr int kSmallestNumber = 1;
 constexpr int kLargestFactor = 10;
 constexpr int kFields = 8;
+// The largest number a problem shows: a difference's first number, 99 + 99.
+constexpr int kLargestNumber = 2 * kLargestRange;
 
 bool Within(long long value, long long low, long long high)
 {
@@ -107,7 +109,7 @@ bool FromWord(const char* word, PracticeFact& fact)
             return false;
         }
     }
-    if (fields[0] > PK_DIVIDE || fields[1] > kLargestRange * 2 || fields[2] > kLargestRange * 2)
+    if (fields[0] > PK_DIVIDE || fields[1] > kLargestNumber || fields[2] > kLargestNumber)
     {
         return false;
     }
