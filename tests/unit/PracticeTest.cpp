@@ -157,10 +157,13 @@ TEST_F(PracticeTest, AScriptedGameStoresExactlyWhatHappened)
         horse.m_hits = 2; // one more apple fells each
     }
 
-    CApple& left = Spawn(20.0f); // falls on the left horse
+    // Two apples fall on the horses; no answer strikes them, whatever their results.
+    CApple& left = Spawn(20.0f);
+    left.m_result = -1;
     const CApple leftSeen = left;
     Frames(9);
-    CApple& right = Spawn(600.0f); // falls on the right horse
+    CApple& right = Spawn(600.0f);
+    right.m_result = -1;
     const CApple rightSeen = right;
     Frames(14);
     Spawn(300.0f); // struck 1.5 s after it appeared
