@@ -14,6 +14,8 @@
 
 #include "DatabaseTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
