@@ -1,7 +1,8 @@
 // The input of CGame: one SDL event a frame. Digit keys type the answer, Space submits it,
-// the function keys switch screens, the help, the number range and the kind of problem
-// (F12 plus or minus, F7 times or divided by); typed text fills the player's name on the
-// start page; the mouse only matters over the start button. Keys are read by scancode, so the
+// the function keys switch screens (F3 the Lernstand page), the help, the number range and
+// the kind of problem (F12 plus or minus, F7 times or divided by); typed text fills the
+// player's name on the start page; the mouse only matters over the start button. Leaving a
+// game (F2, Escape, closing the window) keeps its practice. Keys are read by scancode, so the
 // physical key counts whatever the layout.
 #include "game/CGame.h"
 
@@ -28,6 +29,7 @@ void CGame::HandleEvent()
     switch (event.type)
     {
     case SDL_QUIT:
+        StorePractice();
         m_running = false;
         break;
     case SDL_KEYDOWN:
@@ -70,10 +72,12 @@ void CGame::HandleKey(SDL_Scancode key)
         }
         break;
     case SDL_SCANCODE_ESCAPE:
+        StorePractice();
         m_running = false;
         break;
     case SDL_SCANCODE_BACKSPACE:
-        if (ScoreText::EraseLastCharacter(m_playerName))
+        // The Lernstand page shows the name's record: the name stays as it is there.
+        if (m_state != GS_LERNSTAND && ScoreText::EraseLastCharacter(m_playerName))
         {
             m_nameDirty = true;
         }
@@ -85,10 +89,21 @@ void CGame::HandleKey(SDL_Scancode key)
         m_helpVisible = !m_helpVisible;
         break;
     case SDL_SCANCODE_F2:
-        if (m_state != GS_START)
+        if (m_state == GS_LERNSTAND)
         {
+            ShowLernstand(false);
+        }
+        else if (m_state != GS_START)
+        {
+            StorePractice();
             Reset(false);
             m_state = GS_START;
+        }
+        break;
+    case SDL_SCANCODE_F3:
+        if (m_state == GS_START || m_state == GS_LERNSTAND)
+        {
+            ShowLernstand(m_state == GS_START);
         }
         break;
     case SDL_SCANCODE_F5:
@@ -124,7 +139,8 @@ void CGame::HandleMouse(bool buttonReleased)
     int x = 0;
     int y = 0;
     SDL_GetMouseState(&x, &y);
-    if (IsInsideStartButton(framework->m_startButton, x, y))
+    // The Lernstand page covers the start page's button.
+    if (m_state != GS_LERNSTAND && IsInsideStartButton(framework->m_startButton, x, y))
     {
         if (buttonReleased)
         {

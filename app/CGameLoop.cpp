@@ -71,6 +71,8 @@ CSprite* CGame::Background() const
         return m_startPageSprite;
     case GS_PLAYING:
         return m_treeSprite;
+    case GS_LERNSTAND:
+        return nullptr; // the page is built whole (DrawLernstand)
     default:
         return m_gameOverSprite;
     }
@@ -78,6 +80,11 @@ CSprite* CGame::Background() const
 
 void CGame::DrawScreenState()
 {
+    if (m_state == GS_LERNSTAND)
+    {
+        DrawLernstand();
+        return;
+    }
     Background()->Draw();
     switch (m_state)
     {

@@ -2,12 +2,14 @@
 // the page): Start loads the saved score folder, unpacks the sounds into the WAV files the
 // game reads, and arranges for the page to hear when the program has ended; FrameDone hands
 // the thread back to the browser after each frame and resumes with the next frame of the
-// display. The page around the canvas (packaging/web) shows the end, offers the keys a
-// device may lack, and full screen.
+// display, after clearing the kept data when the page asked for it. The page around the
+// canvas (packaging/web) shows the end, offers the keys a device may lack, full screen and
+// the clearing of the kept data.
 #include "app/Platform.h"
 
 #include "app/CFramework.h"
 #include "app/SoundFilesWeb.h"
+#include "scores/CDBConnection.h"
 #include "scores/ScorePathWeb.h"
 
 #include <SDL.h>
@@ -75,6 +77,21 @@ EM_ASYNC_JS(void, WaitForTheNextFrame, (), {
     Module['frameStartedAt'] = performance.now();
 });
 
+// Whether the page's button "Daten löschen" asked, since the last frame, for the kept data
+// (the highscores and the Lernstand) to be cleared (Module.clearDataRequested); the request
+// is taken. It is served here, between two frames, where the game may wait for the browser
+// to save the folder, and never from the page's own call into a game that is waiting.
+EM_JS(int, TakeClearRequest, (), {
+    const asked = Module['clearDataRequested'] === true;
+    Module['clearDataRequested'] = false;
+    return asked ? 1 : 0;
+});
+
+// Tells the page how the clearing went (Module.onDataCleared).
+EM_JS(void, ReportCleared, (int cleared), {
+    if (Module['onDataCleared']) Module['onDataCleared'](cleared !== 0);
+});
+
 // clang-format on
 
 bool s_firstFrame = true;
@@ -109,6 +126,10 @@ void FrameDone()
     {
         s_firstFrame = false;
         DropFullScreenRequest();
+    }
+    if (TakeClearRequest() != 0)
+    {
+        ReportCleared(CDBConnection::Get()->ClearAll() ? 1 : 0);
     }
     WaitForTheNextFrame();
 }

@@ -1,11 +1,13 @@
 // CGame: the one record of the game. It owns the witch, the eleven sprites, the falling
 // apples, the score effects, the two horses, the rendered texts and the whole play state.
 // Its operations are spread over the subsystems: the main loop and input in app/, the
-// gameplay and asset loading in game/, the highscore panel and name in scores/.
+// gameplay and asset loading in game/, the highscore panel, the name and the Lernstand
+// page in scores/.
 #pragma once
 
 #include "game/CApple.h"
 #include "game/CHorse.h"
+#include "game/CPracticeLog.h"
 #include "game/CScoreEffect.h"
 #include "game/GameState.h"
 
@@ -38,7 +40,8 @@ public:
     // The drawing part of a frame: the screen filled black, the screen state, the overlay.
     void DrawFrame();
     void DrawScreenState();
-    // The full-screen picture the current screen state is drawn on, first of all.
+    // The full-screen picture the current screen state is drawn on, first of all (none for
+    // the Lernstand page, which is built whole).
     CSprite* Background() const;
     void DrawHelpOverlay();
     void Reset(bool playAgain);
@@ -64,10 +67,17 @@ public:
     void DrawLives();
     void UpdateEffects();
     void DrawScore();
+    // Hands the game's practice to the score database under the player's name (nothing for
+    // a player without one) and starts the log afresh.
+    void StorePractice();
 
     // Highscore panel and the player's name (scores/CGameHighscores.cpp).
     void DrawHighscores(bool help);
     void DrawName();
+    // The Lernstand page (scores/CGameLernstand.cpp): opened from the start page and closed
+    // again, and drawn, rebuilt from the database when its kind or range changed.
+    void ShowLernstand(bool shown);
+    void DrawLernstand();
 
     CWitch* m_witch = nullptr;
     CSprite* m_treeSprite = nullptr;
@@ -109,4 +119,11 @@ public:
     // The finished game has been stored; set at game over, cleared by Reset, so that each
     // game lands in the score table once however often the game-over frame comes round.
     bool m_scoreStored = false;
+
+    // What the player practised in this game, stored with the game or when it is left.
+    CPracticeLog m_practice;
+    // The Lernstand page as last built, and what it was built for.
+    SDL_Surface* m_lernstandPage = nullptr;
+    ProblemKind m_lernstandKind = PK_PLUS;
+    int m_lernstandRange = 0;
 };

@@ -169,4 +169,5 @@ void CGame::Free()
     FreeSurface(m_scoreText);
     FreeSurface(m_nameText);
     FreeSurface(m_highscorePanel);
+    FreeSurface(m_lernstandPage);
 }

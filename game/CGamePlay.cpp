@@ -42,6 +42,7 @@ void CGame::SpawnApples()
     const auto x = static_cast<float>(std::rand() % kSpawnColumns);
     CApple apple(m_numberRange, m_appleSprite, x, kSpawnY, CurrentKind());
     m_apples.push_back(apple);
+    m_practice.Shown(apple);
     // The list's copy owns the text now; the time beyond the interval is dropped.
     m_spawnTimer = 0.0f;
 }
@@ -96,6 +97,7 @@ void CGame::SubmitAnswer()
         m_score += points * 100 + 100;
 
         const SDL_Rect box = it->m_box;
+        m_practice.Answered(*it);
         it = EraseApple(m_apples, it);
         m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x), static_cast<float>(box.y),
                                points);
@@ -131,6 +133,7 @@ void CGame::CheckCollisions()
                 ++it;
                 continue;
             }
+            m_practice.Fell(*it);
             it = EraseApple(m_apples, it);
             m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x),
                                    static_cast<float>(box.y), CScoreEffect::kHitMarker);
@@ -176,9 +179,24 @@ void CGame::UpdateHorses()
     if (!m_scoreStored)
     {
         CDBConnection::Get()->InsertScore(m_playerName, m_score);
+        StorePractice();
         m_scoreStored = true;
     }
     m_highscoreDirty = true;
+}
+
+void CGame::StorePractice()
+{
+    if (m_practice.Empty())
+    {
+        return;
+    }
+    // Taken first: a log that the database refused is not offered again.
+    const std::vector<PracticeFact> facts = m_practice.Take();
+    if (ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName)
+    {
+        CDBConnection::Get()->StorePractice(m_playerName, facts);
+    }
 }
 
 void CGame::DrawLives()

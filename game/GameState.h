@@ -1,9 +1,10 @@
-// The three screens of the game. Any other value is drawn as the game-over screen.
+// The screens of the game. Any other value is drawn as the game-over screen.
 #pragma once
 
 enum GameState
 {
-    GS_START = 0,   // start page: name entry and highscore panel
-    GS_PLAYING = 1, // the play screen
-    GS_GAMEOVER = 2 // the game-over screen
+    GS_START = 0,    // start page: name entry and highscore panel
+    GS_PLAYING = 1,  // the play screen
+    GS_GAMEOVER = 2, // the game-over screen
+    GS_LERNSTAND = 3 // the Lernstand page, shown from the start page with F3
 };

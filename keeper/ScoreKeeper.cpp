@@ -4,6 +4,8 @@
 // the code that runs with the games group; it is kept small enough to read in one sitting.
 #include "keeper/ScoreKeeper.h"
 
+#include "scores/PracticeRules.h"
+#include "scores/PracticeTable.h"
 #include "scores/ScoreSchema.h"
 #include "scores/ScoreTable.h"
 #include "scores/ScoreText.h"
@@ -20,8 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -41,12 +46,10 @@ constexpr int kKeptGames = 1000;
 constexpr const char* kUsage =
     "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)";
 constexpr const char* kSelectBest = "select name, score from scores order by score desc limit ?;";
-constexpr const char* kDeleteAll = "delete from scores;";
 // After a store: every game but the best kKeptGames goes, and so does any name longer than a
 // sanitised one (rows an earlier version took), so that the file stays small.
 constexpr const char* kPrune = "delete from scores where id not in (select id from scores "
                                "where length(name) <= ?1 order by score desc, id limit ?2);";
-;
 // With it, freed pages go back to the file system at each commit. It takes effect on an empty
 // database when the first table is made, on any other one with a VACUUM.
 constexpr const char* kAutoVacuum = "PRAGMA auto_vacuum = FULL;";
@@ -56,14 +59,19 @@ enum ERequest
     REQUEST_CHECK,
     REQUEST_STORE,
     REQUEST_LIST,
-    REQUEST_CLEAR
+    REQUEST_CLEAR,
+    REQUEST_PRACTICE,
+    REQUEST_LERNSTAND
 };
 
 struct Request
 {
     ERequest m_kind = REQUEST_CHECK;
-    std::string m_name; // sanitised
-    int m_number = 0;   // the score to store, or how many games to list
+    std::string m_name;                // sanitised
+    int m_number = 0;                  // the score to store, or how many games to list
+    std::vector<PracticeFact> m_facts; // the practice to add
+    ProblemKind m_problemKind = PK_PLUS;
+    int m_range = 0;
 };
 
 // A decimal integer as the game writes one: digits with a leading minus when negative, no
@@ -79,6 +87,27 @@ bool ParseInteger(const char* text, int& value)
     }
     value = static_cast<int>(parsed);
     return std::to_string(value) == text;
+}
+
+// The practice words of one game: each a possible fact, no problem twice, not too many.
+bool ParseFacts(int count, const char* const* words, std::vector<PracticeFact>& facts)
+{
+    if (count < 1 || static_cast<std::size_t>(count) > PracticeRules::kMostFacts)
+    {
+        return false;
+    }
+    std::set<std::tuple<int, int, int>> problems;
+    for (int i = 0; i < count; ++i)
+    {
+        PracticeFact fact;
+        if (!PracticeRules::FromWord(words[i], fact) || !PracticeRules::IsPossible(fact) ||
+            !problems.insert({fact.m_kind, fact.m_left, fact.m_right}).second)
+        {
+            return false;
+        }
+        facts.push_back(fact);
+    }
+    return true;
 }
 
 bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Request& request)
@@ -104,6 +133,24 @@ bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Reques
         request.m_kind = REQUEST_LIST;
         return ParseInteger(words[1], request.m_number) && request.m_number > 0 &&
                request.m_number <= kMostListed;
+    }
+    if (kind == "practice" && count >= 3)
+    {
+        request.m_kind = REQUEST_PRACTICE;
+        request.m_name = ScoreText::SanitizeName(words[1]);
+        return request.m_name != ScoreText::kNoName && request.m_name.size() <= kLongestName &&
+               ParseFacts(count - 2, words + 2, request.m_facts);
+    }
+    int problemKind = 0;
+    if (kind == "lernstand" && count == 4 && ParseInteger(words[2], problemKind) &&
+        problemKind >= PK_PLUS && problemKind <= PK_DIVIDE &&
+        ParseInteger(words[3], request.m_range))
+    {
+        request.m_kind = REQUEST_LERNSTAND;
+        request.m_name = ScoreText::SanitizeName(words[1]);
+        request.m_problemKind = static_cast<ProblemKind>(problemKind);
+        return request.m_name.size() <= kLongestName &&
+               (request.m_range == 10 || request.m_range == 20 || request.m_range == 99);
     }
     if (kind == "clear" && count == 1 && callerIsRoot)
     {
@@ -183,6 +230,31 @@ bool Finish(sqlite3* db, sqlite3_stmt* statement, bool bound, std::string& listi
     return step == SQLITE_DONE;
 }
 
+// NAME's record of one kind and range: a line of totals, then a line a listed problem.
+bool ListPractice(sqlite3* db, const Request& request, std::string& listing, std::string& error)
+{
+    PracticeTotals totals;
+    if (!PracticeTable::Read(db, request.m_name, request.m_problemKind, request.m_range, totals))
+    {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    listing = std::to_string(totals.m_facts) + '\t' + std::to_string(totals.m_shown) + '\t' +
+              std::to_string(totals.m_answered) + '\t' + std::to_string(totals.m_fell) + '\t' +
+              std::to_string(totals.m_totalMs) + '\n';
+    for (const PracticeFact& fact : totals.m_listed)
+    {
+        for (const long long value :
+             {static_cast<long long>(fact.m_left), static_cast<long long>(fact.m_right),
+              fact.m_shown, fact.m_answered, fact.m_fell, fact.m_totalMs})
+        {
+            listing += std::to_string(value) + '\t';
+        }
+        listing += std::to_string(fact.m_slowestMs) + '\n';
+    }
+    return true;
+}
+
 // Runs the request's statements; false with SQLite's text in `error`.
 bool Run(sqlite3* db, const Request& request, std::string& listing, std::string& error)
 {
@@ -213,7 +285,18 @@ bool Run(sqlite3* db, const Request& request, std::string& listing, std::string&
         return Finish(db, statement, bound, listing, error);
     }
     case REQUEST_CLEAR:
-        return Finish(db, statement, Prepare(db, kDeleteAll, statement), listing, error);
+        return Exec(db, ScoreTable::kDeletePractice, error) &&
+               Finish(db, statement, Prepare(db, ScoreTable::kDeleteScores, statement), listing,
+                      error);
+    case REQUEST_PRACTICE:
+        if (!PracticeTable::Store(db, request.m_name, request.m_facts))
+        {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+        return true;
+    case REQUEST_LERNSTAND:
+        return ListPractice(db, request, listing, error);
     }
     return false;
 }

@@ -2,17 +2,24 @@
 // shared score database. The installed game cannot reach the score files itself; it starts
 // the keeper, which runs set-group-ID games, for every look at or change of the table.
 // Requests, each given as the keeper's arguments:
-//   check              open the database (making its table when missing) and check it
+//   check              open the database (making a missing table) and check it
 //   store NAME SCORE   store one finished game; the name is sanitised as the game does it and
 //                      may then be at most 2 * ScoreText::kNameLimit bytes long; the table
 //                      keeps the best 1,000 games
 //   list COUNT         the COUNT (1 to 100) best games, one "<score>\t<name>" line each,
 //                      best first
-//   clear              empty the table (only when root started the keeper)
+//   practice NAME FACT...       add one game's practice to NAME's record, one word a problem
+//                               (scores/PracticeRules.h), each possible for one game, no
+//                               problem twice, at most PracticeRules::kMostFacts
+//   lernstand NAME KIND RANGE   NAME's record of KIND (0 to 3) for the Lernstand page, RANGE
+//                               10, 20 or 99: a line "<problems>\t<shown>\t<answered>\t<fell>
+//                               \t<ms>" of totals, then one "<left>\t<right>\t<shown>\t
+//                               <answered>\t<fell>\t<ms>\t<slowest ms>" line a problem
+//   clear              empty both tables (only when root started the keeper)
 // The database file is made by the installer alone; a keeper makes none. Every request
-// accepts nothing but the one table `scores` (id, name, score) in it: any other schema is a
-// database fault, and nothing in it is read. A request waits at most 5 s for another
-// keeper's lock, in all, and then fails with SQLite's "database is locked".
+// accepts nothing but the game's two tables (the scores and the practice record) in it: any
+// other schema is a database fault, and nothing in it is read. A request waits at most 5 s
+// for another keeper's lock, in all, and then fails with SQLite's "database is locked".
 #pragma once
 
 namespace ScoreKeeper

@@ -1,12 +1,15 @@
-// CDBConnection, the direct way: the game itself opens the score database and its table with
-// SQLite, stores finished games through a prepared statement and reads the three best games
-// as display rows. Every failure is written to the standard error stream as a two-line
-// report; none of them is fatal. The way of a game run from its build folder, of Windows and
-// of the browser; the installed Linux game goes through the score keeper instead
-// (CDBConnectionKeeper.cpp), and the build compiles one of the two files.
+// CDBConnection, the direct way: the game itself opens the score database and its tables with
+// SQLite, stores finished games and their practice through prepared statements and reads the
+// three best games as display rows and a player's practice for the Lernstand page. Every failure is
+// written to the standard error stream as a two-line report; none of them is fatal. The way of a
+// game run from its build folder, of Windows and of the browser; the installed Linux game goes
+// through the score keeper instead (CDBConnectionKeeper.cpp), and the build compiles one of the two
+// files.
 #include "scores/CDBConnection.h"
 
 #include "scores/DatabaseError.h"
+#include "scores/PracticeRules.h"
+#include "scores/PracticeTable.h"
 #include "scores/ScorePath.h"
 #include "scores/ScoreSchema.h"
 #include "scores/ScoreTable.h"
@@ -191,4 +194,91 @@ std::vector<CDBConnection::Row> CDBConnection::GetHighscores()
         m_rows.push_back(kErrorRow);
     }
     return m_rows;
+}
+
+bool CDBConnection::StorePractice(std::string name, const std::vector<PracticeFact>& facts)
+{
+    name = ScoreText::SanitizeName(name);
+    if (m_db == nullptr || name == ScoreText::kNoName || facts.empty())
+    {
+        return false;
+    }
+    constexpr const char* kReason = "Kann Lernstand nicht schreiben";
+    bool possible = facts.size() <= PracticeRules::kMostFacts;
+    for (const PracticeFact& fact : facts)
+    {
+        possible = possible && PracticeRules::IsPossible(fact);
+    }
+    if (!possible)
+    {
+        ReportDatabaseError("practice that no game can have made", kReason);
+        return false;
+    }
+    const ScoreSchema::CStatementBound bound(m_db);
+    if (!BeginChecked(m_db, kBeginWrite, kReason))
+    {
+        return false;
+    }
+    bool stored = PracticeTable::Store(m_db, name, facts);
+    if (!stored)
+    {
+        ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
+    }
+    stored = End(m_db, stored, kReason);
+    if (stored)
+    {
+        ScorePath::Persist();
+    }
+    return stored;
+}
+
+bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
+                                PracticeTotals& totals)
+{
+    totals = PracticeTotals();
+    if (m_db == nullptr)
+    {
+        return false;
+    }
+    name = ScoreText::SanitizeName(name);
+    constexpr const char* kReason = "Kann Lernstand nicht lesen";
+    const ScoreSchema::CStatementBound bound(m_db);
+    if (!BeginChecked(m_db, kBeginRead, kReason))
+    {
+        return false;
+    }
+    bool read = PracticeTable::Read(m_db, name, kind, range, totals);
+    if (!read)
+    {
+        ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
+        totals = PracticeTotals();
+    }
+    return End(m_db, read, kReason);
+}
+
+bool CDBConnection::ClearAll()
+{
+    if (m_db == nullptr)
+    {
+        return false;
+    }
+    constexpr const char* kReason = "Kann Spieldaten nicht leeren";
+    const ScoreSchema::CStatementBound bound(m_db);
+    if (!BeginChecked(m_db, kBeginWrite, kReason))
+    {
+        return false;
+    }
+    bool cleared =
+        sqlite3_exec(m_db, ScoreTable::kDeleteScores, nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_exec(m_db, ScoreTable::kDeletePractice, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!cleared)
+    {
+        ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
+    }
+    cleared = End(m_db, cleared, kReason);
+    if (cleared)
+    {
+        ScorePath::Persist();
+    }
+    return cleared;
 }

@@ -1,7 +1,9 @@
 // CDBConnection: the one connection to the score database, an SQLite file with the table
-// `scores` (id, name, score). It stores a finished game under the sanitised player name
-// and reads the three best games as display rows for the highscore panel. No database
-// failure stops the game: each is reported on the standard error stream.
+// `scores` (id, name, score) and the practice record `practice` (scores/ScoreTable.h). It
+// stores a finished game under the sanitised player name and reads the three best games as
+// display rows for the highscore panel; it adds a game's practice to the player's record
+// and reads the record back for the Lernstand page. No database failure stops the game:
+// each is reported on the standard error stream.
 // Two ways to the database, one file each, and the build compiles one of them: directly with
 // SQLite (CDBConnection.cpp: a game run from its build folder, Windows, the browser) and
 // through the score keeper program (CDBConnectionKeeper.cpp: the installed Linux game, which
@@ -9,6 +11,7 @@
 #pragma once
 
 #include "app/TSingleton.h"
+#include "scores/PracticeFact.h"
 
 #include <sqlite3.h>
 
@@ -29,6 +32,16 @@ public:
     bool InsertScore(std::string name, int score);
     // The three best games as display rows, or the error row alone.
     std::vector<Row> GetHighscores();
+    // Adds one game's practice (each fact possible for one game, see PracticeRules) to the
+    // record of the sanitised name; false, reported, when it was not stored. Nothing is
+    // kept for kNoName.
+    bool StorePractice(std::string name, const std::vector<PracticeFact>& facts);
+    // The sanitised name's record of one kind: its totals and the problems whose table
+    // numbers are within `range`, the hardest first, at most PracticeRules::kMostListed.
+    // False, reported, when it cannot be read.
+    bool GetPractice(std::string name, ProblemKind kind, int range, PracticeTotals& totals);
+    // Empties both tables; false, reported, when they were not emptied.
+    bool ClearAll();
 
     sqlite3* m_db = nullptr;
     std::vector<Row> m_rows;

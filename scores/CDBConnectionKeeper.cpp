@@ -10,10 +10,12 @@
 #include "keeper/ScoreKeeper.h"
 #include "scores/DatabaseError.h"
 #include "scores/KeeperCall.h"
+#include "scores/PracticeRules.h"
 #include "scores/ScorePath.h"
 #include "scores/ScoreText.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #ifndef QUORBEL_SCORE_KEEPER_PROGRAM
 #error "QUORBEL_SCORE_KEEPER_PROGRAM must name the installed score keeper"
@@ -50,6 +52,27 @@ int Ask(const std::vector<std::string>& words, std::string& answer)
     answer = std::string("score keeper ") + kKeeper + " refused the request (exit code " +
              std::to_string(code) + "): " + answer;
     return KeeperCall::kNoAnswer;
+}
+// The tab-separated numbers of one line of the keeper's answer, from `start` on; `start`
+// moves past the line.
+std::vector<long long> NumbersOfLine(const std::string& answer, std::size_t& start)
+{
+    const std::size_t end = std::min(answer.find('\n', start), answer.size());
+    std::vector<long long> numbers;
+    const char* text = answer.c_str() + start;
+    const char* const stop = answer.c_str() + end;
+    while (text < stop)
+    {
+        char* next = nullptr;
+        numbers.push_back(std::strtoll(text, &next, 10));
+        if (next == text)
+        {
+            break;
+        }
+        text = next + 1;
+    }
+    start = end + 1;
+    return numbers;
 }
 } // namespace
 
@@ -124,4 +147,89 @@ std::vector<CDBConnection::Row> CDBConnection::GetHighscores()
         }
     }
     return m_rows;
+}
+
+bool CDBConnection::StorePractice(std::string name, const std::vector<PracticeFact>& facts)
+{
+    name = ScoreText::SanitizeName(name);
+    if (!m_keeperOpened || name == ScoreText::kNoName || facts.empty())
+    {
+        return false;
+    }
+    std::vector<std::string> words{"practice", name};
+    for (const PracticeFact& fact : facts)
+    {
+        words.push_back(PracticeRules::ToWord(fact));
+    }
+    std::string answer;
+    if (Ask(words, answer) != ScoreKeeper::KEEPER_DONE)
+    {
+        ReportDatabaseError(answer.c_str(), "Kann Lernstand nicht schreiben");
+        return false;
+    }
+    ScorePath::Persist();
+    return true;
+}
+
+bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
+                                PracticeTotals& totals)
+{
+    totals = PracticeTotals();
+    if (!m_keeperOpened)
+    {
+        return false;
+    }
+    std::string answer;
+    if (Ask({"lernstand", ScoreText::SanitizeName(name), std::to_string(kind),
+             std::to_string(range)},
+            answer) != ScoreKeeper::KEEPER_DONE)
+    {
+        ReportDatabaseError(answer.c_str(), "Kann Lernstand nicht lesen");
+        return false;
+    }
+    // The totals first, then one line a problem.
+    constexpr std::size_t kTotalsFields = 5;
+    constexpr std::size_t kFactFields = 7;
+    std::size_t start = 0;
+    const std::vector<long long> sums = NumbersOfLine(answer, start);
+    if (sums.size() == kTotalsFields)
+    {
+        totals.m_facts = sums[0];
+        totals.m_shown = sums[1];
+        totals.m_answered = sums[2];
+        totals.m_fell = sums[3];
+        totals.m_totalMs = sums[4];
+    }
+    while (start < answer.size() &&
+           totals.m_listed.size() < static_cast<std::size_t>(PracticeRules::kMostListed))
+    {
+        const std::vector<long long> line = NumbersOfLine(answer, start);
+        if (line.size() != kFactFields)
+        {
+            continue;
+        }
+        PracticeFact fact;
+        fact.m_kind = kind;
+        fact.m_left = static_cast<int>(line[0]);
+        fact.m_right = static_cast<int>(line[1]);
+        fact.m_shown = line[2];
+        fact.m_answered = line[3];
+        fact.m_fell = line[4];
+        fact.m_totalMs = line[5];
+        fact.m_slowestMs = line[6];
+        totals.m_listed.push_back(fact);
+    }
+    return true;
+}
+
+bool CDBConnection::ClearAll()
+{
+    // Only root empties the installed game's tables, with the keeper's clear request.
+    std::string answer;
+    if (!m_keeperOpened || Ask({"clear"}, answer) != ScoreKeeper::KEEPER_DONE)
+    {
+        ReportDatabaseError(answer.c_str(), "Kann Spieldaten nicht leeren");
+        return false;
+    }
+    return true;
 }

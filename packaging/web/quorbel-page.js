@@ -200,6 +200,25 @@
 
   window.addEventListener('error', (event) => showEnd(1, event.error || event.message));
 
+  // --- clearing the kept data -------------------------------------------------------------
+  // After a question, the game empties the highscores and the Lernstand of this browser
+  // between two of its frames; the page then starts afresh with the empty tables.
+  const clearButton = $('clear-data');
+  clearButton.addEventListener('mousedown', (event) => event.preventDefault());
+  clearButton.addEventListener('click', () => {
+    if (window.confirm('Bestenliste und Lernstand in diesem Browser l\u00f6schen? ' +
+                       'Das l\u00e4sst sich nicht r\u00fcckg\u00e4ngig machen.')) {
+      window.Module.clearDataRequested = true;
+    }
+  });
+  function dataCleared(cleared) {
+    if (cleared) {
+      window.location.reload();
+    } else {
+      window.alert('Die Daten konnten nicht gel\u00f6scht werden.');
+    }
+  }
+
   // --- the game ----------------------------------------------------------------------------
   window.Module = {
     canvas: canvas,
@@ -221,6 +240,7 @@
       $('loading').hidden = true;
     },
     onGameEnded: showEnd,
+    onDataCleared: dataCleared,
     onAbort: (what) => showEnd(1, what),
   };
 

@@ -8,6 +8,7 @@
 // in the package, and goes on as "nobody" (also without the bit, when root's own group is
 // games).
 #include "scores/CDBConnection.h"
+#include "scores/PracticeRules.h"
 
 #include "DatabaseTestSupport.h"
 
@@ -270,5 +271,53 @@ TEST_F(KeeperConnectionTest, RootWithoutTheGroupBitStillRunsAsNobody)
     EXPECT_EQ(RunAsRootWithGroup(plain, 0),
               (std::pair<int, std::string>{
                   3, "quorbel-scores: cannot leave root for nobody with the keeper's group\n"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(KeeperConnectionTest, PracticeIsAddedAndReadBackThroughTheKeeper)
+{
+    OpenCleanly();
+    const auto fact = [](ProblemKind kind, int left, int right, long long shown, long long answered,
+                         long long fell, long long total, long long slowest)
+    {
+        PracticeFact f;
+        f.m_kind = kind;
+        f.m_left = left;
+        f.m_right = right;
+        f.m_shown = shown;
+        f.m_answered = answered;
+        f.m_fell = fell;
+        f.m_totalMs = total;
+        f.m_slowestMs = slowest;
+        return f;
+    };
+    const std::vector<PracticeFact> game{fact(PK_TIMES, 7, 8, 2, 1, 1, 6000, 6000),
+                                         fact(PK_TIMES, 3, 4, 1, 1, 0, 1500, 1500),
+                                         fact(PK_PLUS, 3, 4, 1, 1, 0, 900, 900)};
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(CapturedStderrOf(
+                      [&] { EXPECT_TRUE(CDBConnection::Get()->StorePractice("Anna", game)); }),
+                  "");
+    }
+    // Nothing is kept without a name, and nothing impossible reaches the keeper.
+    EXPECT_FALSE(CDBConnection::Get()->StorePractice("", game));
+
+    PracticeTotals totals;
+    ASSERT_TRUE(CDBConnection::Get()->GetPractice("Anna", PK_TIMES, 10, totals));
+    EXPECT_EQ(totals.m_facts, 2);
+    EXPECT_EQ(totals.m_shown, 6);
+    EXPECT_EQ(totals.m_answered, 4);
+    EXPECT_EQ(totals.m_fell, 2);
+    EXPECT_EQ(totals.m_totalMs, 15000);
+    ASSERT_EQ(totals.m_listed.size(), 2u);
+    // The one that fell comes first.
+    EXPECT_EQ(PracticeRules::ToWord(totals.m_listed[0]), "2,7,8,4,2,2,12000,6000");
+    EXPECT_EQ(PracticeRules::ToWord(totals.m_listed[1]), "2,3,4,2,2,0,3000,1500");
+    ASSERT_TRUE(CDBConnection::Get()->GetPractice("Bert", PK_TIMES, 10, totals));
+    EXPECT_EQ(totals.m_facts, 0);
+    EXPECT_TRUE(totals.m_listed.empty());
 }
 } // namespace

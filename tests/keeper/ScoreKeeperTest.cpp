@@ -215,7 +215,9 @@ TEST_F(ScoreKeeperTest, MissingDatabaseIsNotMadeAndTheInstallersEmptyFileGetsThe
     EXPECT_EQ(served.m_code, ScoreKeeper::KEEPER_DONE) << served.m_err;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    EXPECT_EQ(SqlColumn(db, "select sql from sqlite_schema;"),
+    // The scores and the practice record, nothing else.
+    EXPECT_EQ(SqlColumn(db, "select name from sqlite_schema;"), (Rows{"scores", "practice"}));
+    EXPECT_EQ(SqlColumn(db, "select sql from sqlite_schema where name = 'scores';"),
               Rows{"CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER "
                    "DEFAULT 0)"});
     EXPECT_EQ(SqlColumn(db, "pragma journal_mode;"), Rows{"delete"});
@@ -416,5 +418,115 @@ TEST_F(ScoreKeeperTest, DatabaseInWriteAheadLogModeKeepsItsRowsAndLeavesTheLog)
     ASSERT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     EXPECT_EQ(SqlColumn(db, "pragma journal_mode;"), Rows{"delete"});
     sqlite3_close(db);
+}
+
+TEST_F(ScoreKeeperTest, PracticeRequestsAreCheckedAndBounded)
+{
+    constexpr int kDone = ScoreKeeper::KEEPER_DONE;
+    constexpr int kBad = ScoreKeeper::KEEPER_BAD_REQUEST;
+    const std::string listed = "1\t2\t1\t1\t1500\n3\t4\t2\t1\t1\t1500\t1500\n";
+    struct SCase
+    {
+        Words words;
+        int code;
+        std::string listing; // "lernstand Anna 0 10" afterwards
+    };
+    // Before each: Anna practised 3 + 4 twice, struck once after 1.5 s, fell once.
+    const SCase cases[] = {
+        {{"lernstand", "Anna", "0", "10"}, kDone, listed},
+        {{"practice", "Anna", "0,3,4,1,1,0,700,700", "1,9,4,1,0,0,0,0"},
+         kDone,
+         "1\t3\t2\t1\t2200\n3\t4\t3\t2\t1\t2200\t1500\n"},
+        {{"practice", "An'na", "0,3,4,1,1,0,700,700"},
+         kDone,
+         "1\t3\t2\t1\t2200\n3\t4\t3\t2\t1\t2200\t1500\n"},
+        {{"practice", "Bert", "2,10,10,1,0,1,0,0", "3,100,10,1,1,0,60000,60000"}, kDone, listed},
+        // Nothing for "noname", no game without problems, no word that is not a fact.
+        {{"practice", "!!!", "0,3,4,1,1,0,700,700"}, kBad, listed},
+        {{"practice", "Anna"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,1,1,0,700"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,1,1,0,700,700,1"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,1,1,0,700,0700"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,1,1,0,700,+700"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,1,1,0,700,700 "}, kBad, listed},
+        {{"practice", "Anna", "0,-3,4,1,1,0,700,700"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,1,1,0,700,99999999999999999999"}, kBad, listed},
+        {{"practice", "Anna", ""}, kBad, listed},
+        // Only problems the game makes: kinds 0 to 3, numbers of their ranges.
+        {{"practice", "Anna", "4,3,4,1,1,0,700,700"}, kBad, listed},
+        {{"practice", "Anna", "0,100,4,1,1,0,700,700"}, kBad, listed},
+        {{"practice", "Anna", "1,5,5,1,1,0,700,700"}, kBad, listed},
+        {{"practice", "Anna", "2,11,2,1,1,0,700,700"}, kBad, listed},
+        {{"practice", "Anna", "3,7,2,1,1,0,700,700"}, kBad, listed},
+        {{"practice", "Anna", "3,0,0,1,1,0,700,700"}, kBad, listed},
+        // Counts and times one game can have.
+        {{"practice", "Anna", "0,3,4,0,0,0,0,0"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,2,2,1,700,700"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,100001,0,0,0,0"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,1,0,1,5,5"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,1,1,0,60001,60001"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,2,2,0,700,800"}, kBad, listed},
+        {{"practice", "Anna", "0,3,4,2,2,0,1700,800"}, kBad, listed},
+        // A problem once a game.
+        {{"practice", "Anna", "0,3,4,1,1,0,700,700", "0,3,4,1,1,0,700,700"}, kBad, listed},
+        {{"lernstand", "Anna", "4", "10"}, kBad, listed},
+        {{"lernstand", "Anna", "0", "15"}, kBad, listed},
+        {{"lernstand", "Anna", "0"}, kBad, listed},
+        {{"lernstand", "Anna", "0", "10", "x"}, kBad, listed},
+    };
+    for (const SCase& c : cases)
+    {
+        std::string shown;
+        for (const char* word : c.words)
+        {
+            shown += std::string("[") + word + "]";
+        }
+        SCOPED_TRACE(shown);
+        MakeDatabase();
+        ASSERT_EQ(Serve({"practice", "Anna", "0,3,4,2,1,1,1500,1500"}).m_code, kDone);
+        const std::string before = ReadFile(m_path);
+
+        const Served served = Serve(c.words);
+        EXPECT_EQ(served.m_code, c.code);
+        EXPECT_EQ(served.m_err, c.code == kBad ? kUsage : "");
+        if (c.code == kBad)
+        {
+            EXPECT_EQ(ReadFile(m_path), before);
+        }
+        EXPECT_EQ(Serve({"lernstand", "Anna", "0", "10"}).m_out, c.listing);
+    }
+
+    // The largest game: every problem of every kind once, but no word more.
+    std::vector<std::string> facts;
+    for (int a = 1; a <= 99; ++a)
+    {
+        for (int b = 1; b <= 99; ++b)
+        {
+            facts.push_back("0," + std::to_string(a) + "," + std::to_string(b) + ",1,0,0,0,0");
+            facts.push_back("1," + std::to_string(a + b) + "," + std::to_string(b) + ",1,0,0,0,0");
+        }
+    }
+    for (int a = 1; a <= 10; ++a)
+    {
+        for (int b = 1; b <= 10; ++b)
+        {
+            facts.push_back("2," + std::to_string(a) + "," + std::to_string(b) + ",1,0,0,0,0");
+            facts.push_back("3," + std::to_string(a * b) + "," + std::to_string(b) + ",1,0,0,0,0");
+        }
+    }
+    Words words{"practice", "Cara"};
+    for (const std::string& fact : facts)
+    {
+        words.push_back(fact.c_str());
+    }
+    EXPECT_EQ(Serve(words).m_code, kDone);
+    for (int i = 0; i < 199; ++i)
+    {
+        words.push_back("0,1,1,1,0,0,0,0"); // 20001 facts: refused for their number
+    }
+    EXPECT_EQ(Serve(words).m_code, kBad);
+    // The clear request empties the practice too.
+    EXPECT_EQ(Serve({"clear"}, true).m_code, kDone);
+    EXPECT_EQ(Serve({"lernstand", "Cara", "0", "99"}).m_out, "0\t0\t0\t0\t0\n");
 }
 } // namespace

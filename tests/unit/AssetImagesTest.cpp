@@ -82,6 +82,7 @@ const AssetCase kAssets[] = {
     {"witchey.bmp", 204, 320, 3, true},    {"flashbgr.bmp", 32, 32, 1, true},
     {"helpscreen.bmp", 600, 525, 1, true}, {"helpscreen_back.bmp", 600, 525, 1, true},
     {"cur_std.bmp", 32, 32, 1, true},      {"cur_hand.bmp", 32, 32, 1, true},
+    {"lernstand.bmp", 800, 600, 1, false},
 };
 
 class AssetImages : public ::testing::TestWithParam<AssetCase>
@@ -175,6 +176,9 @@ TEST(AssetImagesText, BoxesUnderWhiteTextAreDark)
         {"startpage.bmp", {520, 270, 245, 24}}, // the name field
         {"startpage.bmp", {511, 393, 230, 70}}, // under the highscore panel
         {"gameover2.bmp", {346, 460, 80, 15}},  // the final score
+        {"lernstand.bmp", {248, 32, 300, 22}},  // the name
+        {"lernstand.bmp", {50, 70, 700, 24}},   // the summary line
+        {"lernstand.bmp", {50, 106, 700, 400}}, // the cells and the list's caption
     };
     for (const auto& c : cases)
     {

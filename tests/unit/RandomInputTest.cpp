@@ -221,7 +221,7 @@ protected:
     {
         std::ostringstream broken;
         if (m_game.m_state != GS_START && m_game.m_state != GS_PLAYING &&
-            m_game.m_state != GS_GAMEOVER)
+            m_game.m_state != GS_GAMEOVER && m_game.m_state != GS_LERNSTAND)
         {
             broken << "state " << m_game.m_state << "; ";
         }
@@ -272,8 +272,8 @@ protected:
         m_game.Reset(false);
         m_game.m_state = GS_START;
         m_game.m_helpVisible = false;
-        for (SDL_Surface** text :
-             {&m_game.m_scoreText, &m_game.m_nameText, &m_game.m_highscorePanel})
+        for (SDL_Surface** text : {&m_game.m_scoreText, &m_game.m_nameText,
+                                   &m_game.m_highscorePanel, &m_game.m_lernstandPage})
         {
             SDL_FreeSurface(*text);
             *text = nullptr;
@@ -379,7 +379,8 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
     // Then one whole game with no answer at all, in frames of a tenth of a second: the
     // apples that reach the horses must fell both, end the game and store it. Keys lead
     // there as a player would go: the help closed, Return on the game-over screen for a new
-    // game, F5 on the start page. An hour of simulated play is far more than any game lasts.
+    // game, F3 on the Lernstand page, F5 on the start page. An hour of simulated play is far
+    // more than any game lasts.
     const int gamesBefore = gamesOver;
     const unsigned long lastFrame = frames + 36000;
     bool started = false;
@@ -399,6 +400,10 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
         else if (m_game.m_state == GS_START)
         {
             PushKey(SDL_SCANCODE_F5, false);
+        }
+        else if (m_game.m_state == GS_LERNSTAND)
+        {
+            PushKey(SDL_SCANCODE_F3, false);
         }
         else
         {

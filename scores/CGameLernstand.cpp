@@ -1,0 +1,186 @@
+// The Lernstand page of CGame: what the player in the name field has practised of the kind
+// of problem F12 chose, read from the score database and drawn on its own picture. For a
+// kind whose problems fit one 10 x 10 table (the Einmaleins, sums and differences of the
+// range 10) every problem of the table is a cell; for the larger ranges the hardest problems
+// come first, each with its mean answer time. The page is built once and rebuilt when the
+// kind or the range changes.
+#include "game/CGame.h"
+
+#include "app/CFramework.h"
+#include "assets/BakedPictures.h"
+#include "media/CMyFont.h"
+#include "media/CSprite.h"
+#include "scores/CDBConnection.h"
+#include "scores/LernstandText.h"
+#include "scores/PracticeRules.h"
+#include "scores/ScoreText.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* kPageFile = BakedPictures::kLernstand.file;
+constexpr SDL_Point kName{248, 32};
+constexpr SDL_Point kSummary{50, 70};
+// The board the cells lie on (the picture's dark field, inside its border).
+constexpr SDL_Rect kBoard{50, 106, 700, 400};
+constexpr int kTableSize = 10;
+constexpr int kListColumns = 8;
+constexpr int kListRows = 5;
+constexpr int kListCaptionHeight = 26;
+constexpr int kCellGap = 3;
+
+// The cells' colours, as the picture's legend shows them, and the text on them.
+constexpr SDL_Color kFill[] = {
+    {0x6b, 0x73, 0x90, 255}, // not met
+    {0x5c, 0xc1, 0x5a, 255}, // quick
+    {0xf2, 0xc2, 0x30, 255}, // slow
+    {0xe8, 0x74, 0x5a, 255}, // practise
+};
+constexpr SDL_Color kDarkText{0x1d, 0x27, 0x44, 255};
+constexpr SDL_Color kLightText{0xe6, 0xe9, 0xf2, 255};
+
+// Renders a text (Latin-1, or UTF-8 when `utf8`) in a colour and blits it with its top left
+// at `x`, `y`, or centred in `box` when one is given.
+void Write(SDL_Surface* page, TTF_Font* font, const std::string& text, SDL_Color color, int x,
+           int y, const SDL_Rect* box = nullptr, bool utf8 = false)
+{
+    SDL_Surface* rendered = utf8 ? CMyFont::RenderBoldUtf8(font, text.c_str())
+                                 : CMyFont::RenderBold(font, text.c_str());
+    if (rendered == nullptr)
+    {
+        return;
+    }
+    SDL_SetSurfaceColorMod(rendered, color.r, color.g, color.b);
+    SDL_Rect where{x, y, 0, 0};
+    if (box != nullptr)
+    {
+        where.x = box->x + (box->w - rendered->w) / 2;
+        where.y = box->y + (box->h - rendered->h) / 2;
+    }
+    SDL_UpperBlit(rendered, nullptr, page, &where);
+    SDL_FreeSurface(rendered);
+}
+
+// One cell: filled in the problem's colour, the problem on it, and below it the mean
+// answer time when `withTime`.
+void DrawCell(SDL_Surface* page, const SDL_Rect& cell, const PracticeFact& fact, bool withTime)
+{
+    const LernstandText::EMastery mastery = LernstandText::MasteryOf(fact);
+    const SDL_Color fill = kFill[mastery];
+    SDL_Rect inner{cell.x + kCellGap, cell.y + kCellGap, cell.w - 2 * kCellGap,
+                   cell.h - 2 * kCellGap};
+    SDL_FillRect(page, &inner, SDL_MapRGB(page->format, fill.r, fill.g, fill.b));
+    const SDL_Color text = mastery == LernstandText::MASTERY_NOT_MET ? kLightText : kDarkText;
+    CMyFont* font = CMyFont::Get();
+    if (!withTime)
+    {
+        Write(page, font->m_smallFont, LernstandText::ProblemText(fact), text, 0, 0, &inner);
+        return;
+    }
+    SDL_Rect upper = inner;
+    upper.h = inner.h / 2 + 4;
+    SDL_Rect lower = inner;
+    lower.y = upper.y + upper.h - 4;
+    lower.h = inner.h - upper.h + 4;
+    Write(page, font->m_largeFont, LernstandText::ProblemText(fact), text, 0, 0, &upper);
+    Write(page, font->m_smallFont, LernstandText::MeanText(fact), text, 0, 0, &lower);
+}
+
+// Every problem of the 10 x 10 table, the met ones from the record.
+void DrawTable(SDL_Surface* page, ProblemKind kind, const PracticeTotals& totals)
+{
+    const int width = kBoard.w / kTableSize;
+    const int height = kBoard.h / kTableSize;
+    for (int row = 1; row <= kTableSize; ++row)
+    {
+        for (int column = 1; column <= kTableSize; ++column)
+        {
+            PracticeFact fact = LernstandText::FactAt(kind, row, column);
+            for (const PracticeFact& met : totals.m_listed)
+            {
+                int metRow = 0;
+                int metColumn = 0;
+                PracticeRules::TableNumbers(met, metRow, metColumn);
+                if (metRow == row && metColumn == column)
+                {
+                    fact = met;
+                }
+            }
+            const SDL_Rect cell{kBoard.x + (column - 1) * width, kBoard.y + (row - 1) * height,
+                                width, height};
+            DrawCell(page, cell, fact, false);
+        }
+    }
+}
+
+// The hardest problems met in the range, as many as fit, each with its mean time.
+void DrawList(SDL_Surface* page, const PracticeTotals& totals)
+{
+    CMyFont* font = CMyFont::Get();
+    Write(page, font->m_smallFont,
+          totals.m_listed.empty() ? "In diesem Zahlenraum noch nichts ge\xfc"
+                                    "bt."
+                                  : "Die schwierigsten Aufgaben zuerst, mit der mittleren Zeit:",
+          kLightText, kBoard.x + kCellGap, kBoard.y + kCellGap);
+    const int width = kBoard.w / kListColumns;
+    const int height = (kBoard.h - kListCaptionHeight) / kListRows;
+    const std::size_t shown =
+        std::min(totals.m_listed.size(), static_cast<std::size_t>(kListColumns) * kListRows);
+    for (std::size_t i = 0; i < shown; ++i)
+    {
+        const int column = static_cast<int>(i) % kListColumns;
+        const int row = static_cast<int>(i) / kListColumns;
+        const SDL_Rect cell{kBoard.x + column * width, kBoard.y + kListCaptionHeight + row * height,
+                            width, height};
+        DrawCell(page, cell, totals.m_listed[i], true);
+    }
+}
+} // namespace
+
+void CGame::ShowLernstand(bool shown)
+{
+    m_state = shown ? GS_LERNSTAND : GS_START;
+    // Built afresh each time it opens: the record may have grown since.
+    FreeSurface(m_lernstandPage);
+    m_nameDirty = true;
+}
+
+void CGame::DrawLernstand()
+{
+    const ProblemKind kind = CurrentKind();
+    if (m_lernstandPage == nullptr || kind != m_lernstandKind || m_numberRange != m_lernstandRange)
+    {
+        FreeSurface(m_lernstandPage);
+        m_lernstandPage = SDL_LoadBMP_RW(SDL_RWFromFile(kPageFile, "rb"), 1);
+        if (m_lernstandPage == nullptr)
+        {
+            FailLoadingBitmap(kPageFile, SDL_GetError());
+        }
+        m_lernstandKind = kind;
+        m_lernstandRange = m_numberRange;
+        CMyFont* font = CMyFont::Get();
+        const bool named = ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName;
+        PracticeTotals totals;
+        std::string summary = "Gib auf der Startseite deinen Namen ein.";
+        if (named)
+        {
+            Write(m_lernstandPage, font->m_largeFont, ScoreText::ShownName(m_playerName),
+                  kLightText, kName.x, kName.y, nullptr, true);
+            summary = CDBConnection::Get()->GetPractice(m_playerName, kind, m_numberRange, totals)
+                          ? LernstandText::Summary(kind, totals)
+                          : "Der Lernstand kann gerade nicht gelesen werden.";
+        }
+        Write(m_lernstandPage, font->m_largeFont, summary, kLightText, kSummary.x, kSummary.y);
+        if (kind == PK_TIMES || kind == PK_DIVIDE || m_numberRange <= kTableSize)
+        {
+            DrawTable(m_lernstandPage, kind, totals);
+        }
+        else
+        {
+            DrawList(m_lernstandPage, totals);
+        }
+    }
+    SDL_Rect where{0, 0, 0, 0};
+    SDL_UpperBlit(m_lernstandPage, nullptr, CFramework::Get()->m_screen, &where);
+}
