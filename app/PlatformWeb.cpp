@@ -7,7 +7,7 @@
 #include "app/Platform.h"
 
 #include "app/CFramework.h"
-#include "app/SoundFilesWeb.h"
+#include "media/SoundFilesWeb.h"
 #include "scores/ScorePathWeb.h"
 
 #include <SDL.h>
