@@ -96,9 +96,11 @@ w.main('offline', async (run) => {
   const cdp = await context.newCDPSession(visit.page);
   const manifest = await cdp.send('Page.getAppManifest');
   w.check(manifest.errors.length === 0, 'manifest errors: ' + JSON.stringify(manifest.errors));
-  const installability = await cdp.send('Page.getInstallabilityErrors');
-  w.check(installability.installabilityErrors.length === 0,
-    'not installable: ' + JSON.stringify(installability.installabilityErrors));
+  // (The test's browser contexts are private windows, which Chromium never offers to
+  // install: that one reason is left aside.)
+  const installability = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+    .filter((error) => error.errorId !== 'in-incognito');
+  w.check(installability.length === 0, 'not installable: ' + JSON.stringify(installability));
   const icons = JSON.parse(manifest.data).icons.filter((icon) => icon.type === 'image/png');
   const touchIcons = await visit.page.$$eval('link[rel="apple-touch-icon"]', (links) =>
     links.map((link) => ({ src: link.getAttribute('href'), sizes: link.getAttribute('sizes') })));
