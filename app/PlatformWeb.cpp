@@ -8,7 +8,7 @@
 #include "app/Platform.h"
 
 #include "app/CFramework.h"
-#include "app/SoundFilesWeb.h"
+#include "media/SoundFilesWeb.h"
 #include "scores/CDBConnection.h"
 #include "scores/ScorePathWeb.h"
 

@@ -1,7 +1,9 @@
 // Where the score database lives: "Quorbel/score/scores.db" under the machine-wide
 // application-data folder. Each platform finds that folder its own way: on Linux it is fixed
-// when the game is built (ScorePathPosix.cpp), on Windows the shell names it
-// (ScorePathWindows.cpp, with its own extra operations in ScorePathWindows.h).
+// when the game is built (ScorePathFolderPosix.cpp), in the browser it is a folder in the
+// page's memory (ScorePathWeb.cpp), and both join the path with '/' (ScorePathJoinUnix.cpp);
+// on Windows the shell names it (ScorePathWindows.cpp, with its own extra operations in
+// ScorePathWindows.h).
 #pragma once
 
 #include <string>

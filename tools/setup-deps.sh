@@ -6,9 +6,11 @@
 #                                   checks and the Debian package need (tools/test.sh)
 #   bash tools/setup-deps.sh windows  all that, and the cross compilers, library build tools,
 #                                   NSIS and Wine of the Windows edition (tools/windows.sh)
-#   bash tools/setup-deps.sh web    all that the tests need, and emscripten, the library build
-#                                   tools, the Ogg encoder and Chromium of the web edition
-#                                   (tools/web.sh)
+#   bash tools/setup-deps.sh web    what building the game needs, and emscripten, the library
+#                                   build tools and the Ogg encoder of the web edition
+#                                   (tools/web.sh: no browser, nothing of the tests)
+#   bash tools/setup-deps.sh web-test  all that the tests need, that, and the browsers the
+#                                   page's tests run in (tools/web.sh --all)
 set -euo pipefail
 
 game_packages=(
@@ -50,18 +52,25 @@ web_packages=(
   # node on the path runs it (the machine's own node and npm are kept: Debian's npm package
   # is not installed beside them)
   emscripten nodejs dpkg-dev tcl make
-  # the sounds as Ogg Vorbis
-  vorbis-tools
-  # the browser the page's tests run in (driven by playwright-core from npm)
-  chromium
+  # the sounds as Ogg Vorbis; emscripten's file packager and the folder's last step
+  vorbis-tools python3
+)
+web_test_packages=(
+  # the browsers the page's tests run in (driven by playwright-core and puppeteer-core from
+  # npm, which download none)
+  chromium firefox-esr
 )
 
 case "${1:-all}" in
   game) packages=("${game_packages[@]}") ;;
   all) packages=("${game_packages[@]}" "${test_packages[@]}") ;;
   windows) packages=("${game_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
-  web) packages=("${game_packages[@]}" "${test_packages[@]}" "${web_packages[@]}") ;;
-  *) echo "usage: $0 [game|all|windows|web]" >&2; exit 2 ;;
+  web) packages=("${game_packages[@]}" "${web_packages[@]}") ;;
+  web-test)
+    packages=("${game_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+      "${web_test_packages[@]}")
+    ;;
+  *) echo "usage: $0 [game|all|windows|web|web-test]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -36,7 +36,8 @@ if [ "${QUORBEL_WINDOWS_TEST:-0}" = 1 ]; then
 fi
 # With QUORBEL_WEB_TEST=1 (as in CI) it builds the web edition (tools/web.sh: the libraries
 # from Debian's sources with Debian's emscripten, cached outside the clone; the page's folder
-# build/web) and runs its tests: the unit suite under node, the page in headless Chromium.
+# build/web) and runs its tests: the unit suite under node, the page in headless Chromium
+# (and the whole game in headless Firefox).
 if [ "${QUORBEL_WEB_TEST:-0}" = 1 ]; then
   web_start=$(date +%s)
   bash tools/web.sh --all

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the web edition on this Debian machine and leaves build/web/, a static folder that
 # any web server can serve: index.html with its style and script, the game (quorbel.js,
-# quorbel.wasm), its data package (quorbel-data.js, quorbel.data: ImgData, Sound as Ogg
-# Vorbis, fonts), the icon and the licences.
-# Steps: installs the packages it needs (tools/setup-deps.sh web), adds a deb-src entry for
+# quorbel.wasm, compressed), its data package (quorbel-data.js, quorbel.data, compressed:
+# ImgData, Sound as Ogg Vorbis, fonts), the manifest, the service worker, the icons and the
+# licences, each (but index.html and the worker) named after its content.
+# Steps: installs the packages it needs (tools/setup-deps.sh web, and web-test for --all:
+# the browsers of the tests), adds a deb-src entry for
 # the Debian archive apt already uses, builds the libraries for the browser from Debian's
 # source packages with Debian's emscripten (tools/web/build-libs.sh) or reuses them from the
 # cache, bakes the pictures and sounds with the native tools, and builds with the "web"
@@ -14,19 +16,26 @@
 # where <key> is a hash of the Debian versions of the library sources and of the tools that
 # build them, emscripten's version and the build scripts: a change of any of them builds a
 # fresh set beside the old one.
-# With --all it also builds the unit tests (tools/test.sh does, for QUORBEL_WEB_TEST=1).
+# With --all it also builds the unit tests and configures the page's tests (tools/test.sh
+# does, for QUORBEL_WEB_TEST=1); without it, nothing of the tests is needed or built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-targets=(--target quorbel quorbel_web_page)
-if [ "${1:-}" = --all ]; then targets=(); fi
+targets=(--target quorbel_web_site)
+tests=OFF
+deps=web
+if [ "${1:-}" = --all ]; then
+  targets=()
+  tests=ON
+  deps=web-test
+fi
 
 # emcc's JavaScript tools need Debian's node modules (acorn) when the node on the path is
 # not Debian's own.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # --- packages ---------------------------------------------------------------------------
-bash tools/setup-deps.sh web
+bash tools/setup-deps.sh "$deps"
 
 # --- deb-src ----------------------------------------------------------------------------
 # shellcheck source=debian-sources.sh
@@ -58,10 +67,11 @@ cmake -S . -B build/web-host -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/web-host --target quorbel_assets
 
 # --- the web edition --------------------------------------------------------------------
-emcmake cmake --preset web -DQUORBEL_WEB_PREFIX="$prefix" >/dev/null
+emcmake cmake --preset web -DQUORBEL_WEB_PREFIX="$prefix" -DQUORBEL_BUILD_TESTS="$tests" >/dev/null
 cmake --build --preset web "${targets[@]}"
 
-# What a visitor downloads: each file as it is and as a server sends it with gzip.
+# What a visitor downloads: each file as it is and as a server sends it with gzip (the game's
+# largest files are compressed already).
 raw=0
 gzipped=0
 while IFS= read -r -d '' file; do

@@ -1,15 +1,19 @@
 # The web edition, included from the top-level CMakeLists.txt when building with Emscripten.
 # It makes QUORBEL_WEB_SITE_DIR (tools/web.sh: build/web/), a static folder any web server
-# can serve as it is:
+# can serve as it is, from its parts gathered in build/web-wasm/site-parts/:
 #   index.html, quorbel-page.css, quorbel-page.js   the page around the game (no inline code)
 #   quorbel.js, quorbel.wasm                         the game
 #   quorbel-data.js, quorbel.data                    ImgData, Sound and fonts, as one package
-#   quorbel.svg, licenses/                           the icon; the licence texts of all of it
+#   quorbel.webmanifest, quorbel-sw.js               the web app manifest, the service worker
+#   quorbel.svg, quorbel-*.png, licenses/            the icons; the licence texts of all of it
+# make-site.py then compresses the WebAssembly and the data package (the page unpacks them),
+# names each file after its content and writes the names into the page, the manifest and
+# the service worker (see there).
 # The pictures and sounds are baked by the native tools of a Linux build of the same tree
 # (QUORBEL_HOST_ASSETS_DIR, which tools/web.sh makes first). The package carries the sounds
 # as Ogg Vorbis (Sound/<name>.ogg: the music alone is 8.4 MB as WAV and under half a
 # megabyte so); the page's start unpacks them into the WAV files the game reads
-# (app/SoundFilesWeb.cpp).
+# (media/SoundFilesWeb.cpp).
 
 set(QUORBEL_HOST_ASSETS_DIR "" CACHE PATH
     "Native build folder whose ImgData, Sound and fonts the web edition ships")
@@ -28,7 +32,7 @@ find_program(QUORBEL_OGGENC oggenc REQUIRED DOC "oggenc (Debian package vorbis-t
 find_program(QUORBEL_PYTHON python3 REQUIRED)
 
 set(_web_src "${CMAKE_CURRENT_LIST_DIR}")
-set(_site "${QUORBEL_WEB_SITE_DIR}")
+set(_site "${CMAKE_BINARY_DIR}/site-parts")
 # What the data package holds, staged here; also the working folder of the unit tests.
 set(QUORBEL_STAGE_DIR "${CMAKE_BINARY_DIR}/data")
 
@@ -88,7 +92,7 @@ target_link_options(quorbel PRIVATE ${QUORBEL_WEB_LINK_OPTIONS} -sENVIRONMENT=we
 add_dependencies(quorbel quorbel_web_data)
 
 # --- the page ----------------------------------------------------------------------------
-set(_page_files index.html quorbel-page.css quorbel-page.js)
+set(_page_files index.html quorbel-page.css quorbel-page.js quorbel.webmanifest quorbel-sw.js)
 set(_page_outputs "")
 foreach(_file ${_page_files})
   add_custom_command(OUTPUT "${_site}/${_file}"
@@ -96,10 +100,39 @@ foreach(_file ${_page_files})
     DEPENDS "${_web_src}/${_file}" VERBATIM)
   list(APPEND _page_outputs "${_site}/${_file}")
 endforeach()
+
+# The icons: the game's own SVG for browsers that take it, PNGs for the manifest (192 and 512
+# pixels, which every phone and tablet asks for), and the same on a square of sky for home
+# screens that cut icons to their own shape (the manifest's "maskable" ones and the Apple
+# touch icons of iPhone and iPad: 180, 167 and 152 pixels), all rendered here.
+find_program(QUORBEL_RSVG_CONVERT rsvg-convert REQUIRED
+  DOC "rsvg-convert from librsvg (Debian package librsvg2-bin)")
+set(_icon_svg "${CMAKE_SOURCE_DIR}/assets/icons/quorbel.svg")
+file(READ "${_icon_svg}" ICON)
+string(REGEX REPLACE "^<svg[^>]*>" "" ICON "${ICON}")
+string(REGEX REPLACE "</svg>[ \n]*$" "" ICON "${ICON}")
+set(_home_svg "${CMAKE_BINARY_DIR}/quorbel-home.svg")
+configure_file("${_web_src}/quorbel-home.svg.in" "${_home_svg}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_icon_svg}")
 add_custom_command(OUTPUT "${_site}/quorbel.svg"
-  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/assets/icons/quorbel.svg" "${_site}/quorbel.svg"
-  DEPENDS "${CMAKE_SOURCE_DIR}/assets/icons/quorbel.svg" VERBATIM)
+  COMMAND ${CMAKE_COMMAND} -E copy "${_icon_svg}" "${_site}/quorbel.svg"
+  DEPENDS "${_icon_svg}" VERBATIM)
 list(APPEND _page_outputs "${_site}/quorbel.svg")
+foreach(_icon "quorbel|${_icon_svg}|192;512" "quorbel-home|${_home_svg}|152;167;180;192;512")
+  string(REPLACE "|" ";" _icon "${_icon}")
+  list(GET _icon 0 _name)
+  list(GET _icon 1 _from)
+  list(SUBLIST _icon 2 -1 _sizes)
+  foreach(_size ${_sizes})
+    add_custom_command(OUTPUT "${_site}/${_name}-${_size}.png"
+      COMMAND "${QUORBEL_RSVG_CONVERT}" -w ${_size} -h ${_size} -o "${_site}/${_name}-${_size}.png"
+              "${_from}"
+      DEPENDS "${_from}"
+      COMMENT "Rendering the ${_size}x${_size} icon ${_name}"
+      VERBATIM)
+    list(APPEND _page_outputs "${_site}/${_name}-${_size}.png")
+  endforeach()
+endforeach()
 add_custom_target(quorbel_web_page ALL DEPENDS ${_page_outputs})
 
 # The licence texts of everything the folder holds: the game, the font and the libraries
@@ -121,3 +154,13 @@ foreach(_entry ${_licences})
   endif()
   configure_file("${_from}" "${_site}/licenses/${_to}" COPYONLY)
 endforeach()
+
+# --- the folder ----------------------------------------------------------------------------
+# Made whole from the parts on every build (a few tenths of a second), so that it never
+# holds files of an earlier build.
+add_custom_target(quorbel_web_site ALL
+  COMMAND "${QUORBEL_PYTHON}" "${_web_src}/make-site.py" "${_site}" "${QUORBEL_WEB_SITE_DIR}"
+  DEPENDS "${_web_src}/make-site.py"
+  COMMENT "Making the folder ${QUORBEL_WEB_SITE_DIR}"
+  VERBATIM)
+add_dependencies(quorbel_web_site quorbel quorbel_web_data quorbel_web_page)

@@ -30,6 +30,7 @@
   const canvas = $('canvas');
   const stage = $('stage');
   let ended = false;
+  let gameStarted = false; // the game's main has begun: failures before are of loading
   const errorLines = [];
 
   // A keyboard event as the browser makes it. The legacy codes are set on the event itself:
@@ -164,6 +165,10 @@
 
   // --- the end ---------------------------------------------------------------------------
   function showEnd(code, failure) {
+    if (!gameStarted) {
+      loadFailed(LOAD_FAILED.broken, failure);
+      return;
+    }
     if (ended) {
       return;
     }
@@ -174,7 +179,7 @@
     if (code !== 0) {
       $('ended-title').textContent = 'Das Spiel wurde wegen eines Fehlers beendet.';
       $('ended-text').textContent = 'Das ist leider schiefgegangen:';
-      $('ended-detail').textContent = lastReport() || String(failure || 'Unbekannter Fehler');
+      $('ended-detail').textContent = lastReport() || 'Unbekannter Fehler';
       $('ended-detail').hidden = false;
       $('again').textContent = 'Neu starten';
     }
@@ -186,16 +191,14 @@
   }
   $('again').addEventListener('click', () => window.location.reload());
 
-  // The last report on the error stream: its message line and the "Fehler:" line below it.
+  // The game's last report on the error stream: its message line and the "Fehler:" line
+  // below it. Anything else there (the run-time's own English lines) stays in the console.
   function lastReport() {
     const n = errorLines.length;
-    if (n === 0) {
-      return '';
-    }
-    if (/^Fehler: /.test(errorLines[n - 1]) && n >= 2) {
+    if (n >= 2 && /^Fehler: /.test(errorLines[n - 1])) {
       return errorLines[n - 2] + '\n' + errorLines[n - 1];
     }
-    return errorLines[n - 1];
+    return '';
   }
 
   window.addEventListener('error', (event) => showEnd(1, event.error || event.message));
@@ -244,11 +247,146 @@
     onAbort: (what) => showEnd(1, what),
   };
 
-  // The data package first, then the game, in this order.
-  for (const file of ['quorbel-data.js', 'quorbel.js']) {
-    const script = document.createElement('script');
-    script.src = file;
-    script.async = false;
-    document.body.appendChild(script);
+  // --- loading the game --------------------------------------------------------------------
+  // This script's tag names the game's files (the build puts in each name with its content's
+  // hash). The WebAssembly and the data package come compressed with gzip and are unpacked
+  // here as they arrive; the data package reaches its loader script through
+  // Module.getPreloadedPackage, the WebAssembly the game's script as Module.wasmBinary. Every
+  // failure on the way (a missing file, the network gone, a script or the WebAssembly that
+  // fails, the game's abort before it ran) ends in a German message with "Neu laden"; what
+  // exactly failed goes to the console only.
+  const gameFiles = document.currentScript.dataset;
+  const LOAD_FAILED = {
+    network: 'Eine Datei des Spiels kam nicht an. Bitte die Verbindung ins Netz prüfen und ' +
+      'die Seite neu laden.',
+    broken: 'Das Spiel ließ sich nicht starten. Bitte die Seite neu laden.',
+    noWasm: 'Dieser Browser kann Quorbel nicht ausführen: Ihm fehlt WebAssembly, oder es ist ' +
+      'abgeschaltet. Bitte Quorbel in einem aktuellen Browser öffnen.',
+    tooOld: 'Dieser Browser ist zu alt für Quorbel: Er kann die Dateien des Spiels nicht ' +
+      'entpacken. Bitte Quorbel in einem aktuellen Browser öffnen.',
+  };
+
+  function loadFailed(text, failure) {
+    if (ended) {
+      return;
+    }
+    ended = true;
+    $('loading').hidden = true;
+    canvas.hidden = true;
+    $('controls').hidden = true;
+    $('ended-title').textContent = 'Quorbel konnte nicht geladen werden.';
+    $('ended-text').textContent = text;
+    $('ended-detail').hidden = true;
+    $('again').textContent = 'Neu laden';
+    $('ended').hidden = false;
+    $('again').focus();
+    console.error('Quorbel: ' + ((failure && failure.stack) || failure));
   }
+
+  class MissingFile extends Error {}
+
+  // The bytes of one of the game's files, unpacked where they are gzip (a server that sends
+  // them with its own compression has the browser unpack that, and they arrive plain).
+  // `progress(expected, received)` hears of the file's size and of every piece as it arrives.
+  async function fetchGameFile(name, progress) {
+    let response;
+    try {
+      response = await fetch(name);
+    } catch (error) {
+      throw new MissingFile(name + ': ' + error.message);
+    }
+    if (!response.ok) {
+      throw new MissingFile(name + ': HTTP ' + response.status);
+    }
+    progress(Number(response.headers.get('Content-Length')) || 0, 0);
+    const pieces = [];
+    let length = 0;
+    try {
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) {
+          break;
+        }
+        pieces.push(value);
+        length += value.length;
+        progress(0, value.length);
+      }
+    } catch (error) {
+      throw new MissingFile(name + ': ' + error.message);
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, at);
+      at += piece.length;
+    }
+    if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) {
+      return bytes.buffer;
+    }
+    const unpacked = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(unpacked).arrayBuffer();
+  }
+
+  function addScript(name) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = name;
+      script.async = false;
+      script.onload = resolve;
+      script.onerror = () => reject(new MissingFile(name));
+      document.body.appendChild(script);
+    });
+  }
+
+  // After the first frame, the page's service worker keeps the whole set for the next visit
+  // without the network (quorbel-sw.js).
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) {
+      return;
+    }
+    navigator.serviceWorker.register('quorbel-sw.js', { updateViaCache: 'none' })
+      .catch((error) => console.warn('Quorbel ohne Netz: ' + error.message));
+  }
+
+  function loadGame() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      loadFailed(LOAD_FAILED.noWasm, 'no WebAssembly');
+      return;
+    }
+    if (typeof DecompressionStream !== 'function') {
+      loadFailed(LOAD_FAILED.tooOld, 'no DecompressionStream');
+      return;
+    }
+    const firstFrame = Module.onFirstFrame;
+    Module.onFirstFrame = () => {
+      if (firstFrame) {
+        firstFrame();
+      }
+      keepForOffline();
+    };
+    Module.onRuntimeInitialized = () => {
+      gameStarted = true;
+    };
+    let total = 0;
+    let got = 0;
+    const progress = (expected, bytes) => {
+      total += expected;
+      got += bytes;
+      if (total > 0) {
+        $('loading-progress').value = Math.min(1, got / total);
+      }
+    };
+    Promise.all([fetchGameFile(gameFiles.wasm, progress), fetchGameFile(gameFiles.package, progress)])
+      .then(([wasm, data]) => {
+        Module.wasmBinary = wasm;
+        Module.getPreloadedPackage = () => data;
+        // The data package's loader first, then the game, unless the loader failed.
+        return addScript(gameFiles.data);
+      })
+      .then(() => (ended ? null : addScript(gameFiles.game)))
+      .catch((error) => loadFailed(error instanceof MissingFile ? LOAD_FAILED.network
+        : LOAD_FAILED.broken, error));
+  }
+  loadGame();
 })();

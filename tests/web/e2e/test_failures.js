@@ -8,21 +8,28 @@
 const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 const w = require('./web_support');
 
 // A copy of the site whose data package lacks `missing` (a path inside the data folder),
-// made with emscripten's file packager as the build makes the real one.
+// made with emscripten's file packager as the build makes the real one, and compressed and
+// put in place under the names the page asks for.
 function siteWithout(run, missing) {
   const site = run.tempDir('site');
   const stage = run.tempDir('stage');
+  const packed = run.tempDir('packed');
   fs.cpSync(run.options.site, site, { recursive: true });
   fs.cpSync(run.options.stage, stage, { recursive: true, dereference: true });
   fs.rmSync(path.join(stage, missing));
   childProcess.execFileSync(run.options.python, [
-    run.options.packager, path.join(site, 'quorbel.data'),
+    run.options.packager, path.join(packed, 'quorbel.data'),
     '--preload', stage + '/ImgData@/ImgData', stage + '/Sound@/Sound', stage + '/fonts@/fonts',
-    '--js-output=' + path.join(site, 'quorbel-data.js'),
-  ], { cwd: site, stdio: ['ignore', 'ignore', 'inherit'] });
+    '--js-output=' + path.join(packed, 'quorbel-data.js'),
+  ], { cwd: packed, stdio: ['ignore', 'ignore', 'inherit'] });
+  const files = w.gameFiles(site);
+  fs.writeFileSync(path.join(site, files.package),
+    zlib.gzipSync(fs.readFileSync(path.join(packed, 'quorbel.data')), { level: 9 }));
+  fs.copyFileSync(path.join(packed, 'quorbel-data.js'), path.join(site, files.data));
   return site;
 }
 

@@ -1,5 +1,6 @@
 // The page on a desktop with a cold cache: the time from the navigation to the start page is
-// printed (the page promises 3 s), with the folder's size as it is and with gzip; a name
+// printed (the page promises 3 s), with the folder's size as it is (at most 3 MB, as no
+// server need compress it) and with gzip; a name
 // typed on the keyboard shows; the Vollbild button enters and leaves full screen; F1 shows
 // and hides the help page; F5 starts a game without reloading the page; the frame cost of
 // the play screen is printed; Escape ends the game with a page that offers to play again,
@@ -16,7 +17,7 @@ const w = require('./web_support');
 // machine says how fast that machine was, not whether the page keeps it.
 const FIRST_FRAME_PROMISE_MS = 3000;
 const FRAME_SAMPLE = 30;
-const SIZE_LIMIT = 3 * 1024 * 1024;
+const SIZE_LIMIT = 3 * 1000 * 1000;
 
 function folderSize(folder) {
   let raw = 0;
@@ -49,9 +50,9 @@ w.main('start_and_keys', async (run) => {
     figures.push(text);
   };
   const size = folderSize(run.options.site);
-  figure('size of the folder: ' + (size.raw / 1048576).toFixed(2) + ' MiB, with gzip ' +
-    (size.gzipped / 1048576).toFixed(2) + ' MiB (limit 3 MiB with gzip)');
-  w.check(size.gzipped <= SIZE_LIMIT, 'the folder is larger than 3 MiB with gzip');
+  figure('size of the folder: ' + size.raw + ' bytes (' + (size.raw / 1048576).toFixed(2) +
+    ' MiB; limit 3 MB as it is), with gzip ' + (size.gzipped / 1048576).toFixed(2) + ' MiB');
+  w.check(size.raw <= SIZE_LIMIT, 'the folder is larger than 3 MB: ' + size.raw + ' bytes');
 
   const server = await w.serve(run.options.site);
   run.onCleanup(() => server.close());

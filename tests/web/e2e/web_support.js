@@ -52,17 +52,39 @@ const MIME = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
   '.txt': 'text/plain; charset=utf-8',
 };
 
 // Serves `folder` on 127.0.0.1 at a free port, as a plain static host does (no headers of
-// its own beyond the type). Every request's path is kept in `requests`.
+// its own beyond the type). Every request's path is kept in `requests`. A path in `failing`
+// gets the answer it names there: 'missing' a 404, 'cut' a connection closed in the middle
+// of the file (the network gone). `setFolder` serves another folder from then on;
+// `setOffline(true)` closes every request's connection unanswered, as when the network is
+// gone, until `setOffline(false)`.
 function serve(folder) {
-  const root = path.resolve(folder);
+  let root = path.resolve(folder);
   const requests = [];
+  const failing = new Map();
+  const state = { offline: false };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     requests.push(url.pathname);
+    const failure = state.offline ? 'offline' : failing.get(url.pathname);
+    if (failure === 'offline') {
+      request.socket.destroy();
+      return;
+    }
+    if (failure === 'missing') {
+      response.writeHead(404).end();
+      return;
+    }
+    if (failure === 'cut') {
+      response.writeHead(200, { 'Content-Length': 1000000 });
+      response.write(Buffer.alloc(1000), () => request.socket.destroy());
+      return;
+    }
     let file = path.join(root, path.normalize(decodeURIComponent(url.pathname)));
     if (file !== root && !file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
@@ -84,7 +106,13 @@ function serve(folder) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       const origin = 'http://127.0.0.1:' + server.address().port;
-      resolve({ origin, requests, close: () => new Promise((done) => server.close(done)) });
+      const stop = () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      });
+      resolve({ origin, requests, failing, close: stop, stop,
+        setFolder: (other) => { root = path.resolve(other); },
+        setOffline: (offline) => { state.offline = offline; } });
     });
   });
 }
@@ -462,11 +490,24 @@ async function savedDatabase(page, file) {
   return file;
 }
 
+// The game's files as the folder's index.html names them (their names carry their content's
+// hash): game and data (the scripts), wasm and package (compressed).
+function gameFiles(site) {
+  const page = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  const files = {};
+  for (const key of ['game', 'wasm', 'data', 'package']) {
+    const found = new RegExp('data-' + key + '="([^"]+)"').exec(page);
+    check(found, 'index.html names no ' + key + ' file');
+    files[key] = found[1];
+  }
+  return files;
+}
+
 function sqlite(file, query) {
   return childProcess.execFileSync('sqlite3', [file, query], { encoding: 'utf8' }).trim();
 }
 
 module.exports = {
   LOGICAL_W, LOGICAL_H, NAME_AREA, SCORE_TEXT, GAME_OVER_SCORE, PANEL_ROWS, HELP_PAGE,
-  check, waitUntil, serve, decodePng, readBmp, Picture, main, savedDatabase, sqlite,
+  check, waitUntil, serve, decodePng, readBmp, Picture, main, savedDatabase, sqlite, gameFiles,
 };

@@ -3,7 +3,7 @@
 // in-memory file system as the working folder, with the sounds unpacked as the page's start
 // unpacks them; temporary folders in memory; and the web edition's application-data folder
 // with its score folder, as the page's start leaves them after loading them from the browser.
-#include "app/SoundFilesWeb.h"
+#include "media/SoundFilesWeb.h"
 
 #include <gtest/gtest.h>
 

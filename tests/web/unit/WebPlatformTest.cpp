@@ -2,7 +2,7 @@
 // package's Ogg Vorbis into the WAV files the game reads (and what happens to a file that
 // cannot be), the score folder's loading where the browser keeps no data (node has no
 // IndexedDB), and the desktop size the game is given.
-#include "app/SoundFilesWeb.h"
+#include "media/SoundFilesWeb.h"
 #include "scores/ScorePath.h"
 #include "scores/ScorePathWeb.h"
 

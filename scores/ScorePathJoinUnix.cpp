@@ -1,6 +1,6 @@
 // ScorePath where the file system is a POSIX one: on Linux, and in the browser's in-memory
 // file system. The database's path is joined onto the application-data folder with '/'.
-// Each platform's own file (ScorePathPosix.cpp, ScorePathWeb.cpp) names that folder.
+// Each platform's own file (ScorePathFolderPosix.cpp, ScorePathWeb.cpp) names that folder.
 #include "scores/ScorePath.h"
 
 #include <sys/stat.h>

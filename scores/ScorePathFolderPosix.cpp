@@ -1,5 +1,5 @@
 // ScorePath on Linux and other POSIX systems: the machine-wide application-data folder is
-// the one this build was made for (the path is joined in ScorePathUnix.cpp).
+// the one this build was made for (the path is joined in ScorePathJoinUnix.cpp).
 #include "scores/ScorePath.h"
 
 #ifndef QUORBEL_COMMON_APPDATA

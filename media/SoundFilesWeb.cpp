@@ -1,7 +1,7 @@
 // SoundFiles: Ogg Vorbis from the page's package unpacked into the WAV files the game reads,
 // decoded by stb_vorbis as compiled into SDL_mixer (its own header, from the same source,
 // installed by tools/web/build-libs.sh, declares the functions with SDL_mixer's settings).
-#include "app/SoundFilesWeb.h"
+#include "media/SoundFilesWeb.h"
 
 #include "app/ShowError.h"
 
