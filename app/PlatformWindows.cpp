@@ -5,6 +5,7 @@
 // executable. A folder that has all three (a copied game folder started from itself, or a
 // shortcut's working folder) is kept. The loop runs its frames back to back.
 #include "app/Platform.h"
+#include "app/ScreenReport.h"
 
 #include <windows.h>
 
@@ -69,4 +70,7 @@ void Start()
 }
 
 void FrameDone() {}
+
+// The keyboard is all the controls there are: nothing to show beside the game.
+void ShowScreen(const ScreenReport& /*report*/) {}
 } // namespace Platform

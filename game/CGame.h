@@ -4,6 +4,7 @@
 // gameplay and asset loading in game/, the highscore panel and name in scores/.
 #pragma once
 
+#include "app/ScreenReport.h"
 #include "game/CApple.h"
 #include "game/CHorse.h"
 #include "game/CScoreEffect.h"
@@ -43,6 +44,11 @@ public:
     void DrawHelpOverlay();
     void Reset(bool playAgain);
     void StartPlaying();
+    // What the frame shows, handed to the platform when it differs from the last report.
+    ScreenReport CurrentScreen() const;
+    void ReportScreen();
+    const char* ScreenName() const;
+    const char* ModeName() const;
 
     // Input (app/CGameInput.cpp).
     void HandleEvent();
@@ -100,4 +106,7 @@ public:
     // The finished game has been stored; set at game over, cleared by Reset, so that each
     // game lands in the score table once however often the game-over frame comes round.
     bool m_scoreStored = false;
+
+    // The last screen handed to the platform (empty before the first frame).
+    ScreenReport m_reportedScreen;
 };

@@ -1,8 +1,12 @@
 // The page of Quorbel's web edition: starts the game (emscripten's Module, then the data
 // package and the game's script), keeps its canvas at the largest 4:3 size the window allows,
-// turns the on-page buttons and the name field into the key events a keyboard sends, offers
-// full screen, and shows the end of the game (or the error that ended it) with a way to play
-// again. It talks to nothing but this folder's own files.
+// turns the on-page buttons and the name field into the key events a keyboard sends, shows
+// the keys the game's current screen needs (from the game's report, Module.onScreen) with
+// the settings it has, offers full screen and sound on or off, sets the number range and
+// mode from the address (?bis=20&minus), keeps the sound running only while the page is
+// seen, tells when another tab has the game or the browser keeps no scores, and shows the
+// end of the game (or the error that ended it) with a way to play again. It talks to nothing
+// but this folder's own files.
 'use strict';
 
 (function () {
@@ -12,7 +16,9 @@
   const KEYS = {
     F1: { key: 'F1', keyCode: 112 },
     F2: { key: 'F2', keyCode: 113 },
+    F3: { key: 'F3', keyCode: 114 },
     F5: { key: 'F5', keyCode: 116 },
+    F7: { key: 'F7', keyCode: 118 },
     F9: { key: 'F9', keyCode: 120 },
     F10: { key: 'F10', keyCode: 121 },
     F11: { key: 'F11', keyCode: 122 },
@@ -29,6 +35,7 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
   const stage = $('stage');
+  const area = $('game-area');
   let ended = false;
   const errorLines = [];
 
@@ -74,23 +81,40 @@
   }
 
   // --- the on-page keys ------------------------------------------------------------------
-  for (const button of document.querySelectorAll('button[data-key]')) {
-    // A pointer does not move the focus onto the button: Space and Return from a real
-    // keyboard must keep going to the game, not press the button again.
-    button.addEventListener('mousedown', (event) => event.preventDefault());
-    button.addEventListener('click', () => pressKey(button.dataset.key));
+  const menu = $('menu');
+  const menuOpen = $('menu-open');
+  function showMenu(open) {
+    menu.hidden = !open;
+    menuOpen.setAttribute('aria-expanded', open ? 'true' : 'false');
   }
+  // A pointer does not move the focus onto a button: Space and Return from a real keyboard
+  // must keep going to the game, not press the button again, and the name field keeps the
+  // device's keyboard while its erase key is tapped.
+  for (const button of document.querySelectorAll('button')) {
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+  }
+  for (const button of document.querySelectorAll('button[data-key]')) {
+    button.addEventListener('click', () => {
+      // Starting a game closes the device's keyboard; a key from the menu closes the menu.
+      if (['F5', 'Enter', 'Space'].includes(button.dataset.key)) {
+        nameField.blur();
+      }
+      if (menu.contains(button)) {
+        showMenu(false);
+      }
+      pressKey(button.dataset.key);
+    });
+  }
+  menuOpen.addEventListener('click', () => showMenu(menu.hidden));
+  $('menu-close').addEventListener('click', () => showMenu(false));
 
   // The name field: whatever the device's keyboard puts in (letters, words an input method
   // composes or corrects) reaches the game as typed characters and Backspaces, by comparing
-  // the field with what has been sent since it got the focus.
+  // the field with the name the game has or has been sent. While the field has no focus it
+  // shows the game's own name, from the game's report.
   const nameField = $('name-field');
   let sent = [];
-  nameField.addEventListener('focus', () => {
-    nameField.value = '';
-    sent = [];
-  });
-  nameField.addEventListener('input', () => {
+  function sendName() {
     const now = Array.from(nameField.value);
     let same = 0;
     while (same < sent.length && same < now.length && sent[same] === now[same]) {
@@ -103,6 +127,11 @@
       typeCharacter(character);
     }
     sent = now;
+  }
+  nameField.addEventListener('input', sendName);
+  $('name-erase').addEventListener('click', () => {
+    nameField.value = Array.from(nameField.value).slice(0, -1).join('');
+    sendName();
   });
   // The field's own key events stay in the field (its text arrives through the comparison
   // above), but for the function keys, which go on to the game; Return and Escape close the
@@ -119,6 +148,140 @@
       }
     });
   }
+  let composing = false;
+  nameField.addEventListener('compositionstart', () => { composing = true; });
+  nameField.addEventListener('compositionend', () => { composing = false; });
+
+  // --- what the game shows ---------------------------------------------------------------
+  // The game reports its screen, the name, the number range and the mode whenever one of
+  // them changes; the page shows the keys that screen needs, and their settings.
+  let shown = { screen: 'loading' };
+  const wanted = addressSettings();
+  function onScreen(report) {
+    const newScreen = report.screen !== shown.screen;
+    shown = report;
+    area.dataset.screen = report.screen;
+    for (const button of document.querySelectorAll('#keys .key')) {
+      button.classList.toggle('at-hand', (button.dataset.on || '').split(' ').includes(report.screen));
+    }
+    for (const button of document.querySelectorAll('.key.range')) {
+      button.setAttribute('aria-pressed', String(Number(button.dataset.range) === report.numberRange));
+    }
+    const mode = { plus: 'Plus +', minus: 'Minus −' }[report.mode] || report.mode;
+    for (const text of document.querySelectorAll('.mode-text')) {
+      text.textContent = mode;
+    }
+    if (report.screen !== 'start') {
+      nameField.blur();
+    }
+    if (!composing && (newScreen || document.activeElement !== nameField)) {
+      nameField.value = report.name;
+      sent = Array.from(report.name);
+    }
+    if (report.screen === 'start' && wanted) {
+      applyAddressSettings(report);
+    }
+  }
+  nameField.addEventListener('focus', () => {
+    sent = Array.from(nameField.value);
+  });
+
+  // The number range and mode a teacher's link sets (?bis=10, ?bis=20, ?bis=99, &plus or
+  // &minus), applied once on the first start page by the keys a player would press, so that
+  // the game's own rules apply.
+  function addressSettings() {
+    const query = new URLSearchParams(window.location.search);
+    const keys = { 10: 'F9', 20: 'F10', 99: 'F11' };
+    const settings = { range: keys[query.get('bis')] || null, mode: null };
+    if (query.has('minus')) {
+      settings.mode = 'minus';
+    } else if (query.has('plus')) {
+      settings.mode = 'plus';
+    }
+    return settings.range || settings.mode ? settings : null;
+  }
+  let applied = false;
+  function applyAddressSettings(report) {
+    if (applied) {
+      return;
+    }
+    applied = true;
+    if (wanted.range) {
+      pressKey(wanted.range);
+    }
+    if (wanted.mode && report.mode !== wanted.mode) {
+      pressKey('F12');
+    }
+  }
+
+  // A finger moving over the game would send a flood of motion events, and the game reads one
+  // event a frame, so a tap after it would come late: the game sees taps, not the motion.
+  stage.addEventListener('touchmove', (event) => event.stopPropagation(), { capture: true });
+  // A tap on the game (its start button) closes the device's keyboard as well.
+  canvas.addEventListener('pointerdown', () => nameField.blur());
+  // No long-press menu anywhere but in the name field.
+  document.addEventListener('contextmenu', (event) => {
+    if (event.target !== nameField) {
+      event.preventDefault();
+    }
+  });
+
+  // --- sound -----------------------------------------------------------------------------
+  // The game's sound runs only while it is wanted (the sound key, remembered in this
+  // browser) and the page is seen; a browser lets it start only after a tap or key, so it
+  // is resumed at every one (also after the device's own interruptions).
+  const soundButton = $('sound');
+  let soundOn = true;
+  try {
+    soundOn = window.localStorage.getItem('quorbel-ton') !== 'aus';
+  } catch (error) {
+    // No storage in this browser: the sound is on for this visit.
+  }
+  let takenOver = false;
+  function syncSound() {
+    soundButton.setAttribute('aria-pressed', String(soundOn));
+    $('sound-state').textContent = soundOn ? 'an' : 'aus';
+    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (!audio) {
+      return;
+    }
+    const run = soundOn && !document.hidden && !takenOver && !ended;
+    if (run && audio.state !== 'running') {
+      audio.resume().catch(() => {});
+    } else if (!run && audio.state === 'running') {
+      audio.suspend().catch(() => {});
+    }
+  }
+  soundButton.addEventListener('click', () => {
+    soundOn = !soundOn;
+    try {
+      window.localStorage.setItem('quorbel-ton', soundOn ? 'an' : 'aus');
+    } catch (error) {
+      // Not remembered in this browser.
+    }
+    syncSound();
+  });
+  for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click']) {
+    window.addEventListener(type, syncSound, { capture: true });
+  }
+  document.addEventListener('visibilitychange', syncSound);
+  syncSound();
+
+  // --- one tab at a time, and storage notices ----------------------------------------------
+  function showPanel(id) {
+    for (const panel of ['loading', 'busy', 'taken']) {
+      $(panel).hidden = panel !== id;
+    }
+  }
+  let takeOver = null;
+  $('play-here').addEventListener('click', () => {
+    $('play-here').disabled = true;
+    if (takeOver) {
+      takeOver();
+    }
+  });
+  $('play-here-again').addEventListener('click', () => window.location.reload());
+  $('notice-ok').addEventListener('click', () => { $('notice').hidden = true; });
 
   // F5 starts a game here; the browser must not reload the page for it, neither while the
   // game loads nor after it ended. (The game itself already cancels the keys it reads.)
@@ -219,6 +382,33 @@
     },
     onFirstFrame: () => {
       $('loading').hidden = true;
+      syncSound();
+    },
+    onScreen: onScreen,
+    // Another tab has the game: say so and offer to take it over.
+    onStoreBusy: (handOver) => {
+      takeOver = handOver;
+      area.dataset.screen = 'busy';
+      showPanel('busy');
+    },
+    onStoreOwned: () => {
+      if (area.dataset.screen === 'busy') {
+        area.dataset.screen = 'loading';
+        showPanel('loading');
+      }
+    },
+    // This tab's game was taken over: its scores are saved; it stays still.
+    onStoreTakenOver: () => {
+      takenOver = true;
+      showMenu(false);
+      nameField.blur();
+      area.dataset.screen = 'taken';
+      showPanel('taken');
+      syncSound();
+    },
+    onStorageProblem: (text) => {
+      $('notice-text').textContent = text;
+      $('notice').hidden = false;
     },
     onGameEnded: showEnd,
     onAbort: (what) => showEnd(1, what),
