@@ -11,6 +11,8 @@
 #include "media/CSprite.h"
 #include "media/CTimer.h"
 
+#include <utility>
+
 namespace
 {
 constexpr SDL_Rect kHelpCorner{100, 30, 0, 0};
@@ -52,10 +54,10 @@ void CGame::RunFrame()
 ScreenReport CGame::CurrentScreen() const
 {
     ScreenReport report;
-    report.screen = ScreenName();
-    report.name = m_playerName;
-    report.numberRange = m_numberRange;
-    report.mode = ModeName();
+    report.m_screen = ScreenName();
+    report.m_name = m_playerName;
+    report.m_numberRange = m_numberRange;
+    report.m_mode = ModeName();
     return report;
 }
 
@@ -64,7 +66,7 @@ void CGame::ReportScreen()
     ScreenReport now = CurrentScreen();
     if (now != m_reportedScreen)
     {
-        m_reportedScreen = now;
+        m_reportedScreen = std::move(now);
         Platform::ShowScreen(m_reportedScreen);
     }
 }

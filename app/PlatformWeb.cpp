@@ -168,7 +168,7 @@ void FrameDone()
 
 void ShowScreen(const ScreenReport& report)
 {
-    TellThePage(report.screen.c_str(), report.name.c_str(), report.numberRange,
-                report.mode.c_str());
+    TellThePage(report.m_screen.c_str(), report.m_name.c_str(), report.m_numberRange,
+                report.m_mode.c_str());
 }
 } // namespace Platform

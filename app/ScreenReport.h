@@ -7,15 +7,15 @@
 
 struct ScreenReport
 {
-    std::string screen;
-    std::string name;
-    int numberRange = 0;
-    std::string mode;
+    std::string m_screen;
+    std::string m_name;
+    int m_numberRange = 0;
+    std::string m_mode;
 
     bool operator==(const ScreenReport& other) const
     {
-        return screen == other.screen && name == other.name && numberRange == other.numberRange &&
-               mode == other.mode;
+        return m_screen == other.m_screen && m_name == other.m_name &&
+               m_numberRange == other.m_numberRange && m_mode == other.m_mode;
     }
     bool operator!=(const ScreenReport& other) const { return !(*this == other); }
 };

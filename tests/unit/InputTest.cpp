@@ -322,14 +322,14 @@ TEST_F(InputTest, EachFrameReportsTheScreenNameRangeAndModeItShows)
         SDL_PushEvent(&event);
         m_game.RunFrame();
         const ScreenReport& shown = m_game.m_reportedScreen;
-        EXPECT_EQ(shown.screen, step.expected.screen);
-        EXPECT_EQ(shown.name, step.expected.name);
-        EXPECT_EQ(shown.numberRange, step.expected.numberRange);
-        EXPECT_EQ(shown.mode, step.expected.mode);
+        EXPECT_EQ(shown.m_screen, step.expected.m_screen);
+        EXPECT_EQ(shown.m_name, step.expected.m_name);
+        EXPECT_EQ(shown.m_numberRange, step.expected.m_numberRange);
+        EXPECT_EQ(shown.m_mode, step.expected.m_mode);
     }
     m_game.m_state = GS_GAMEOVER;
     m_game.RunFrame();
-    EXPECT_EQ(m_game.m_reportedScreen.screen, "gameover");
+    EXPECT_EQ(m_game.m_reportedScreen.m_screen, "gameover");
 }
 
 TEST_F(InputTest, HelpOverlayFreezesApplesSpawningAndTheSpeedUp)
