@@ -114,6 +114,7 @@
   // shows the game's own name, from the game's report.
   const nameField = $('name-field');
   let sent = [];
+  let lastSent = 0;
   function sendName() {
     const now = Array.from(nameField.value);
     let same = 0;
@@ -126,8 +127,29 @@
     for (const character of now.slice(same)) {
       typeCharacter(character);
     }
+    if (same < sent.length || same < now.length) {
+      lastSent = performance.now();
+    }
     sent = now;
   }
+  // The game takes one key a frame, so its name may still be catching up with what the
+  // field sent: the field takes the game's name when that is what was sent, or when nothing
+  // was sent for a second (the game refused a letter, or a keyboard typed straight into it).
+  function settleName() {
+    if (composing || document.activeElement === nameField) {
+      return;
+    }
+    const name = shown.name || '';
+    if (name !== sent.join('') && performance.now() - lastSent < 1000) {
+      setTimeout(settleName, 250);
+      return;
+    }
+    if (nameField.value !== name) {
+      nameField.value = name;
+    }
+    sent = Array.from(name);
+  }
+  nameField.addEventListener('blur', settleName);
   nameField.addEventListener('input', sendName);
   $('name-erase').addEventListener('click', () => {
     nameField.value = Array.from(nameField.value).slice(0, -1).join('');
@@ -174,17 +196,17 @@
     if (report.screen !== 'start') {
       nameField.blur();
     }
-    if (!composing && (newScreen || document.activeElement !== nameField)) {
+    if (newScreen && !composing) {
+      // A new screen comes after every key sent before it: the game's name is the name.
       nameField.value = report.name;
       sent = Array.from(report.name);
+    } else {
+      settleName();
     }
     if (report.screen === 'start' && wanted) {
       applyAddressSettings(report);
     }
   }
-  nameField.addEventListener('focus', () => {
-    sent = Array.from(nameField.value);
-  });
 
   // The number range and mode a teacher's link sets (?bis=10, ?bis=20, ?bis=99, &plus or
   // &minus), applied once on the first start page by the keys a player would press, so that
