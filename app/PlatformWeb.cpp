@@ -112,7 +112,7 @@ EM_JS(Uint32, PausedMilliseconds, (), {
 });
 
 // The page's controls follow what the game shows (Module.onScreen, when the page has it).
-EM_JS(void, TellThePage, (const char* screen, const char* name, int numberRange,
+EM_JS(void, ShowScreenOnThePage, (const char* screen, const char* name, int numberRange,
                           const char* mode), {
     if (Module['onScreen']) {
         Module['onScreen']({screen: UTF8ToString(screen), name: UTF8ToString(name),
@@ -168,7 +168,7 @@ void FrameDone()
 
 void ShowScreen(const ScreenReport& report)
 {
-    TellThePage(report.m_screen.c_str(), report.m_name.c_str(), report.m_numberRange,
-                report.m_mode.c_str());
+    ShowScreenOnThePage(report.m_screen.c_str(), report.m_name.c_str(), report.m_numberRange,
+                        report.m_mode.c_str());
 }
 } // namespace Platform

@@ -175,7 +175,7 @@ EM_ASYNC_JS(int, SaveFolder, (int limitMs, char* error, int errorSize), {
 });
 
 // A German notice in the page (Module.onStorageProblem), when the page has one.
-EM_JS(void, TellThePage, (const char* notice), {
+EM_JS(void, ShowStorageNotice, (const char* notice), {
     if (Module['onStorageProblem']) Module['onStorageProblem'](UTF8ToString(notice));
 });
 // clang-format on
@@ -202,7 +202,7 @@ bool LoadSavedFolder()
     if (!s_saved)
     {
         ReportStorageError(error, "Highscores werden in diesem Browser nicht gespeichert");
-        TellThePage(kNotSavedNotice);
+        ShowStorageNotice(kNotSavedNotice);
     }
     // Already there after the first visit; made in memory alone when nothing was loaded, so
     // that the game keeps its table for this visit.
@@ -223,7 +223,7 @@ void Persist()
     if (SaveFolder(kStorageLimitMs, error, sizeof(error)) == 0)
     {
         ReportStorageError(error, "Kann Highscore nicht schreiben");
-        TellThePage(kSaveFailedNotice);
+        ShowStorageNotice(kSaveFailedNotice);
     }
 }
 } // namespace ScorePath
