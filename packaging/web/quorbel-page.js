@@ -267,6 +267,11 @@
     if (!audio) {
       return;
     }
+    if (!audio.quorbelWatched) {
+      // Others resume it too (SDL at the first tap): it stays off when it is to be off.
+      audio.quorbelWatched = true;
+      audio.addEventListener('statechange', syncSound);
+    }
     const run = soundOn && !document.hidden && !takenOver && !ended;
     if (run && audio.state !== 'running') {
       audio.resume().catch(() => {});

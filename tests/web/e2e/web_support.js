@@ -299,10 +299,14 @@ class Run {
         '--disable-background-networking', '--disable-component-update', '--disable-sync',
         // WebGL on the CPU (SwiftShader): the machine has no graphics processor.
         '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      ].concat(autoplay ? [
-        // Sound without a sound device and without a tap first.
-        '--autoplay-policy=no-user-gesture-required',
-      ] : []),
+        // Sound without a sound device and without a tap first; or, as a browser does for
+        // a site the visitor has not used before, only after a tap (headless Chromium would
+        // allow it at once).
+        autoplay ? '--autoplay-policy=no-user-gesture-required'
+          : '--autoplay-policy=user-gesture-required',
+      ],
+      // playwright-core would switch the rule off on its own.
+      ignoreDefaultArgs: autoplay ? [] : ['--autoplay-policy=no-user-gesture-required'],
     });
     this.onCleanup(() => browser.close());
     return browser;
