@@ -160,6 +160,12 @@ void FrameDone()
     {
         s_firstFrame = false;
         DropFullScreenRequest();
+        // The canvas is the game's window: 800 by 600 pixels that the page scales. As a
+        // full-screen window SDL would size it to the browser window at every resize (a
+        // phone turned, the page laid out anew), and the game would be drawn squashed.
+        SDL_Window* window = CFramework::Get()->m_window;
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, CFramework::kScreenWidth, CFramework::kScreenHeight);
         // Nothing has been paused yet, so both clocks agree where the timer switches over.
         CTimer::Get()->m_tickSource = GameTicks;
     }

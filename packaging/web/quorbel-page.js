@@ -345,11 +345,17 @@
   function fitCanvas() {
     const scale = Math.min(stage.clientWidth / 800, stage.clientHeight / 600);
     if (scale > 0) {
-      canvas.style.width = Math.floor(800 * scale) + 'px';
-      canvas.style.height = Math.floor(600 * scale) + 'px';
+      const width = Math.floor(800 * scale) + 'px';
+      const height = Math.floor(600 * scale) + 'px';
+      if (canvas.style.width !== width || canvas.style.height !== height) {
+        canvas.style.width = width;
+        canvas.style.height = height;
+      }
     }
   }
   new ResizeObserver(fitCanvas).observe(stage);
+  // SDL sets the canvas's size in its style too (when its window changes): the page's wins.
+  new MutationObserver(fitCanvas).observe(canvas, { attributes: true, attributeFilter: ['style'] });
   fitCanvas();
 
   // --- the end ---------------------------------------------------------------------------
