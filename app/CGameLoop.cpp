@@ -1,6 +1,7 @@
 // The main loop of CGame: one frame after another, each taking at most one input event,
 // advancing the timer and drawing the current screen and the help overlay. Also the two
-// moves between screens that do not happen inside a frame's drawing: Reset and StartPlaying.
+// moves between screens that do not happen inside a frame's drawing: Reset and StartPlaying;
+// and the report of what the frame shows to the platform.
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
@@ -9,6 +10,8 @@
 #include "media/CMySound.h"
 #include "media/CSprite.h"
 #include "media/CTimer.h"
+
+#include <utility>
 
 namespace
 {
@@ -45,6 +48,46 @@ void CGame::RunFrame()
     SDL_PumpEvents();
     DrawFrame();
     CFramework::Get()->Present();
+    ReportScreen();
+}
+
+ScreenReport CGame::CurrentScreen() const
+{
+    ScreenReport report;
+    report.m_screen = ScreenName();
+    report.m_name = m_playerName;
+    report.m_numberRange = m_numberRange;
+    report.m_mode = ModeName();
+    return report;
+}
+
+void CGame::ReportScreen()
+{
+    ScreenReport now = CurrentScreen();
+    if (now != m_reportedScreen)
+    {
+        m_reportedScreen = std::move(now);
+        Platform::ShowScreen(m_reportedScreen);
+    }
+}
+
+const char* CGame::ScreenName() const
+{
+    if (m_helpVisible)
+    {
+        return "help";
+    }
+    switch (m_state)
+    {
+    case GS_START:
+        return "start";
+    case GS_PLAYING:
+        return "playing";
+    case GS_LERNSTAND:
+        return "lernstand";
+    default:
+        return "gameover";
+    }
 }
 
 void CGame::DrawFrame()

@@ -3,6 +3,8 @@
 // chosen by the build; the game calls these without knowing where it runs.
 #pragma once
 
+struct ScreenReport;
+
 namespace Platform
 {
 // Called first in main, before the framework or any asset is touched: readies the process
@@ -12,4 +14,8 @@ void Start();
 // Called by the main loop after each presented frame: hands control to the system where it
 // needs it back between frames. Returns when the next frame may begin.
 void FrameDone();
+
+// Called by the main loop after a frame whose screen, name, number range or mode differs
+// from the last one reported: tells whoever shows controls around the game what it shows.
+void ShowScreen(const ScreenReport& report);
 } // namespace Platform

@@ -2,12 +2,16 @@
 // the page): Start loads the saved score folder, unpacks the sounds into the WAV files the
 // game reads, and arranges for the page to hear when the program has ended; FrameDone hands
 // the thread back to the browser after each frame and resumes with the next frame of the
-// display, after clearing the kept data when the page asked for it. The page around the
+// display, but not while the page is hidden or frozen, whose time the game's clock leaves
+// out, so a hidden game is a paused one, and clears the kept data between two frames when
+// the page asked for it; ShowScreen tells the page what the game shows. The page around the
 // canvas (packaging/web) shows the end, offers the keys a device may lack, full screen and
 // the clearing of the kept data.
 #include "app/Platform.h"
 
 #include "app/CFramework.h"
+#include "app/ScreenReport.h"
+#include "media/CTimer.h"
 #include "media/SoundFilesWeb.h"
 #include "scores/CDBConnection.h"
 #include "scores/ScorePathWeb.h"
@@ -40,41 +44,82 @@ EM_JS(void, DropFullScreenRequest, (), {
     JSEvents.removeDeferredCalls(_JSEvents_requestFullscreen);
 });
 
-// Resolves with the next display frame (requestAnimationFrame), or, while the page is
-// hidden and no frames come, with the next turn of the event loop (which the browser
-// slows down), so that a hidden game goes on as a game in a covered window does. Keeps the
-// time each frame took between its start and this call (Module.frameWork, milliseconds,
-// the last 1024 frames) and the time of the first finished frame since the navigation
-// (Module.firstFrameAt), and tells the page when that first frame is there
-// (Module.onFirstFrame).
+// Resolves with the next display frame (requestAnimationFrame) of a visible page. While the
+// page is hidden (another tab, the screen off), or its frames are held (Module.framesHeld,
+// set when another tab took the game over), it waits until that ends; the time of that
+// wait, and of any wait of more than a second by the wall clock (a frozen page, a device
+// that slept without saying so), is added to Module.pausedFor (milliseconds), which the
+// game's clock leaves out. Without a document (under node) it resolves with the next turn
+// of the event loop. Keeps the time each frame took between its start and this call
+// (Module.frameWork, milliseconds, the last 1024 frames) and the time of the first finished
+// frame since the navigation (Module.firstFrameAt), and tells the page when that first
+// frame is there (Module.onFirstFrame).
 EM_ASYNC_JS(void, WaitForTheNextFrame, (), {
     const now = performance.now();
     if (Module['frameStartedAt'] === undefined) {
         Module['firstFrameAt'] = now;
         Module['frameWork'] = [];
+        Module['pausedFor'] = 0;
         if (Module['onFirstFrame']) Module['onFirstFrame']();
     } else {
         const work = Module['frameWork'];
         if (work.length === 1024) work.shift();
         work.push(now - Module['frameStartedAt']);
     }
-    await new Promise((resolve) => {
-        if (typeof document == 'undefined' || document.hidden) {
-            setTimeout(resolve, 0);
-            return;
+    if (typeof document == 'undefined') {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        Module['frameStartedAt'] = performance.now();
+        return;
+    }
+    const paused = () => document.hidden || Module['framesHeld'];
+    const wallStart = Date.now();
+    let wasPaused = false;
+    for (;;) {
+        if (paused()) {
+            wasPaused = true;
+            await new Promise((resolve) => {
+                const go = () => {
+                    document.removeEventListener('visibilitychange', go);
+                    resolve();
+                };
+                document.addEventListener('visibilitychange', go);
+            });
+            continue;
         }
-        let waiting = true;
-        const go = () => {
-            if (waiting) {
-                waiting = false;
-                document.removeEventListener('visibilitychange', go);
-                resolve();
-            }
-        };
-        document.addEventListener('visibilitychange', go);
-        requestAnimationFrame(go);
-    });
-    Module['frameStartedAt'] = performance.now();
+        const framed = await new Promise((resolve) => {
+            let waiting = true;
+            const done = (frame) => {
+                if (waiting) {
+                    waiting = false;
+                    document.removeEventListener('visibilitychange', hidden);
+                    resolve(frame);
+                }
+            };
+            const hidden = () => done(false);
+            document.addEventListener('visibilitychange', hidden);
+            requestAnimationFrame(() => done(true));
+        });
+        if (framed && !paused()) break;
+    }
+    const end = performance.now();
+    if (wasPaused || Date.now() - wallStart > 1000) {
+        Module['pausedFor'] += end - now;
+    }
+    Module['frameStartedAt'] = end;
+});
+
+// The whole milliseconds the page was paused so far (Module.pausedFor).
+EM_JS(Uint32, PausedMilliseconds, (), {
+    return Math.floor(Module['pausedFor'] || 0) >>> 0;
+});
+
+// The page's controls follow what the game shows (Module.onScreen, when the page has it).
+EM_JS(void, ShowScreenOnThePage, (const char* screen, const char* name, int numberRange,
+                          const char* mode), {
+    if (Module['onScreen']) {
+        Module['onScreen']({screen: UTF8ToString(screen), name: UTF8ToString(name),
+                            numberRange: numberRange, mode: UTF8ToString(mode)});
+    }
 });
 
 // Whether the page's button "Daten löschen" asked, since the last frame, for the kept data
@@ -95,6 +140,12 @@ EM_JS(void, ReportCleared, (int cleared), {
 // clang-format on
 
 bool s_firstFrame = true;
+
+// The game's clock: SDL's ticks without the time the page was paused.
+Uint32 GameTicks()
+{
+    return SDL_GetTicks() - PausedMilliseconds();
+}
 } // namespace
 
 // The desktop of the web edition is the game's own screen: SDL makes its full-screen canvas
@@ -126,11 +177,25 @@ void FrameDone()
     {
         s_firstFrame = false;
         DropFullScreenRequest();
+        // The canvas is the game's window: 800 by 600 pixels that the page scales. As a
+        // full-screen window SDL would size it to the browser window at every resize (a
+        // phone turned, the page laid out anew), and the game would be drawn squashed.
+        SDL_Window* window = CFramework::Get()->m_window;
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, CFramework::kScreenWidth, CFramework::kScreenHeight);
+        // Nothing has been paused yet, so both clocks agree where the timer switches over.
+        CTimer::Get()->m_tickSource = GameTicks;
     }
     if (TakeClearRequest() != 0)
     {
         ReportCleared(CDBConnection::Get()->ClearAll() ? 1 : 0);
     }
     WaitForTheNextFrame();
+}
+
+void ShowScreen(const ScreenReport& report)
+{
+    ShowScreenOnThePage(report.m_screen.c_str(), report.m_name.c_str(), report.m_numberRange,
+                        report.m_mode.c_str());
 }
 } // namespace Platform

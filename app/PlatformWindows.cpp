@@ -8,6 +8,7 @@
 // folder: never the working folder or the PATH, where a player may have put a library of
 // the same name. The loop runs its frames back to back.
 #include "app/Platform.h"
+#include "app/ScreenReport.h"
 
 #include <windows.h>
 
@@ -76,4 +77,7 @@ void Start()
 }
 
 void FrameDone() {}
+
+// The keyboard is all the controls there are: nothing to show beside the game.
+void ShowScreen(const ScreenReport& /*report*/) {}
 } // namespace Platform

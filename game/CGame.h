@@ -5,6 +5,7 @@
 // page in scores/.
 #pragma once
 
+#include "app/ScreenReport.h"
 #include "game/CApple.h"
 #include "game/CHorse.h"
 #include "game/CPracticeLog.h"
@@ -46,6 +47,10 @@ public:
     void DrawHelpOverlay();
     void Reset(bool playAgain);
     void StartPlaying();
+    // What the frame shows, handed to the platform when it differs from the last report.
+    ScreenReport CurrentScreen() const;
+    void ReportScreen();
+    const char* ScreenName() const;
 
     // The kind of problem new apples get, and its name: "plus", "minus", "mal", "geteilt"
     // (game/CGame.cpp).
@@ -126,4 +131,6 @@ public:
     SDL_Surface* m_lernstandPage = nullptr;
     ProblemKind m_lernstandKind = PK_PLUS;
     int m_lernstandRange = 0;
+    // The last screen handed to the platform (empty before the first frame).
+    ScreenReport m_reportedScreen;
 };

@@ -7,8 +7,9 @@ namespace ScorePath
 {
 // Mounts the browser's saved copy of the application-data folder and waits until it is
 // loaded, then makes the "Quorbel/score" folder in it, as an installer does on a desktop.
-// False, reported on the error stream, when the browser keeps no data for the page (no
-// IndexedDB, or storage refused): the folder is then an empty one in memory, so the game
-// runs without stored scores, as it does without its score folder on a desktop.
+// Waits first while another tab owns the folder. False, reported on the error stream and in
+// the page, when the browser keeps no data for the page (no IndexedDB, storage refused,
+// failing or not answering in time): the folders are then made in memory, so the game
+// keeps its table for this visit and saves nothing.
 bool LoadSavedFolder();
 } // namespace ScorePath

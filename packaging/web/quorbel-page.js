@@ -1,8 +1,12 @@
 // The page of Quorbel's web edition: starts the game (emscripten's Module, then the data
 // package and the game's script), keeps its canvas at the largest 4:3 size the window allows,
-// turns the on-page buttons and the name field into the key events a keyboard sends, offers
-// full screen, and shows the end of the game (or the error that ended it) with a way to play
-// again. It talks to nothing but this folder's own files.
+// turns the on-page buttons and the name field into the key events a keyboard sends, shows
+// the keys the game's current screen needs (from the game's report, Module.onScreen) with
+// the settings it has, offers full screen and sound on or off, sets the number range and
+// mode from the address (?bis=20&minus), keeps the sound running only while the page is
+// seen, tells when another tab has the game or the browser keeps no scores, and shows the
+// end of the game (or the error that ended it) with a way to play again. It talks to nothing
+// but this folder's own files.
 'use strict';
 
 (function () {
@@ -12,7 +16,9 @@
   const KEYS = {
     F1: { key: 'F1', keyCode: 112 },
     F2: { key: 'F2', keyCode: 113 },
+    F3: { key: 'F3', keyCode: 114 },
     F5: { key: 'F5', keyCode: 116 },
+    F7: { key: 'F7', keyCode: 118 },
     F9: { key: 'F9', keyCode: 120 },
     F10: { key: 'F10', keyCode: 121 },
     F11: { key: 'F11', keyCode: 122 },
@@ -29,6 +35,7 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
   const stage = $('stage');
+  const area = $('game-area');
   let ended = false;
   let gameStarted = false; // the game's main has begun: failures before are of loading
   const errorLines = [];
@@ -75,23 +82,41 @@
   }
 
   // --- the on-page keys ------------------------------------------------------------------
-  for (const button of document.querySelectorAll('button[data-key]')) {
-    // A pointer does not move the focus onto the button: Space and Return from a real
-    // keyboard must keep going to the game, not press the button again.
-    button.addEventListener('mousedown', (event) => event.preventDefault());
-    button.addEventListener('click', () => pressKey(button.dataset.key));
+  const menu = $('menu');
+  const menuOpen = $('menu-open');
+  function showMenu(open) {
+    menu.hidden = !open;
+    menuOpen.setAttribute('aria-expanded', open ? 'true' : 'false');
   }
+  // A pointer does not move the focus onto a button: Space and Return from a real keyboard
+  // must keep going to the game, not press the button again, and the name field keeps the
+  // device's keyboard while its erase key is tapped.
+  for (const button of document.querySelectorAll('button')) {
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+  }
+  for (const button of document.querySelectorAll('button[data-key]')) {
+    button.addEventListener('click', () => {
+      // Starting a game closes the device's keyboard; a key from the menu closes the menu.
+      if (['F5', 'Enter', 'Space'].includes(button.dataset.key)) {
+        nameField.blur();
+      }
+      if (menu.contains(button)) {
+        showMenu(false);
+      }
+      pressKey(button.dataset.key);
+    });
+  }
+  menuOpen.addEventListener('click', () => showMenu(menu.hidden));
+  $('menu-close').addEventListener('click', () => showMenu(false));
 
   // The name field: whatever the device's keyboard puts in (letters, words an input method
   // composes or corrects) reaches the game as typed characters and Backspaces, by comparing
-  // the field with what has been sent since it got the focus.
+  // the field with the name the game has or has been sent. While the field has no focus it
+  // shows the game's own name, from the game's report.
   const nameField = $('name-field');
   let sent = [];
-  nameField.addEventListener('focus', () => {
-    nameField.value = '';
-    sent = [];
-  });
-  nameField.addEventListener('input', () => {
+  let lastSent = 0;
+  function sendName() {
     const now = Array.from(nameField.value);
     let same = 0;
     while (same < sent.length && same < now.length && sent[same] === now[same]) {
@@ -103,7 +128,33 @@
     for (const character of now.slice(same)) {
       typeCharacter(character);
     }
+    if (same < sent.length || same < now.length) {
+      lastSent = performance.now();
+    }
     sent = now;
+  }
+  // The game takes one key a frame, so its name may still be catching up with what the
+  // field sent: the field takes the game's name when that is what was sent, or when nothing
+  // was sent for a second (the game refused a letter, or a keyboard typed straight into it).
+  function settleName() {
+    if (composing || document.activeElement === nameField) {
+      return;
+    }
+    const name = shown.name || '';
+    if (name !== sent.join('') && performance.now() - lastSent < 1000) {
+      setTimeout(settleName, 250);
+      return;
+    }
+    if (nameField.value !== name) {
+      nameField.value = name;
+    }
+    sent = Array.from(name);
+  }
+  nameField.addEventListener('blur', settleName);
+  nameField.addEventListener('input', sendName);
+  $('name-erase').addEventListener('click', () => {
+    nameField.value = Array.from(nameField.value).slice(0, -1).join('');
+    sendName();
   });
   // The field's own key events stay in the field (its text arrives through the comparison
   // above), but for the function keys, which go on to the game; Return and Escape close the
@@ -120,6 +171,153 @@
       }
     });
   }
+  let composing = false;
+  nameField.addEventListener('compositionstart', () => { composing = true; });
+  nameField.addEventListener('compositionend', () => { composing = false; });
+
+  // --- what the game shows ---------------------------------------------------------------
+  // The game reports its screen, the name, the number range and the mode whenever one of
+  // them changes; the page shows the keys that screen needs, and their settings.
+  let shown = { screen: 'loading' };
+  const wanted = addressSettings();
+  function onScreen(report) {
+    const newScreen = report.screen !== shown.screen;
+    shown = report;
+    area.dataset.screen = report.screen;
+    for (const button of document.querySelectorAll('#keys .key')) {
+      button.classList.toggle('at-hand', (button.dataset.on || '').split(' ').includes(report.screen));
+    }
+    for (const button of document.querySelectorAll('.key.range')) {
+      button.setAttribute('aria-pressed', String(Number(button.dataset.range) === report.numberRange));
+    }
+    const mode = { plus: 'Plus +', minus: 'Minus −', mal: 'Mal ·', geteilt: 'Geteilt :' }[report.mode] || report.mode;
+    for (const text of document.querySelectorAll('.mode-text')) {
+      text.textContent = mode;
+    }
+    if (report.screen !== 'start') {
+      nameField.blur();
+    }
+    if (newScreen && !composing) {
+      // A new screen comes after every key sent before it: the game's name is the name.
+      nameField.value = report.name;
+      sent = Array.from(report.name);
+    } else {
+      settleName();
+    }
+    if (report.screen === 'start' && wanted) {
+      applyAddressSettings(report);
+    }
+  }
+
+  // The number range and mode a teacher's link sets (?bis=10, ?bis=20, ?bis=99, &plus,
+  // &minus, &mal or &geteilt), applied once on the first start page by the keys a player would press, so that
+  // the game's own rules apply.
+  function addressSettings() {
+    const query = new URLSearchParams(window.location.search);
+    const keys = { 10: 'F9', 20: 'F10', 99: 'F11' };
+    const settings = { range: keys[query.get('bis')] || null, mode: null };
+    for (const mode of ['plus', 'minus', 'mal', 'geteilt']) {
+      if (query.has(mode)) {
+        settings.mode = mode;
+      }
+    }
+    return settings.range || settings.mode ? settings : null;
+  }
+  let applied = false;
+  function applyAddressSettings(report) {
+    if (applied) {
+      return;
+    }
+    applied = true;
+    if (wanted.range) {
+      pressKey(wanted.range);
+    }
+    // F12 goes to plus from times or divided by and switches plus and minus; F7 goes to
+    // times from plus or minus and switches times and divided by.
+    const steps = {
+      plus: { minus: ['F12'], mal: ['F12'], geteilt: ['F12'] },
+      minus: { plus: ['F12'], mal: ['F12', 'F12'], geteilt: ['F12', 'F12'] },
+      mal: { plus: ['F7'], minus: ['F7'], geteilt: ['F7'] },
+      geteilt: { plus: ['F7', 'F7'], minus: ['F7', 'F7'], mal: ['F7'] },
+    };
+    for (const key of (wanted.mode && steps[wanted.mode][report.mode]) || []) {
+      pressKey(key);
+    }
+  }
+
+  // A finger moving over the game would send a flood of motion events, and the game reads one
+  // event a frame, so a tap after it would come late: the game sees taps, not the motion.
+  stage.addEventListener('touchmove', (event) => event.stopPropagation(), { capture: true });
+  // A tap on the game (its start button) closes the device's keyboard as well.
+  canvas.addEventListener('pointerdown', () => nameField.blur());
+  // No long-press menu anywhere but in the name field.
+  document.addEventListener('contextmenu', (event) => {
+    if (event.target !== nameField) {
+      event.preventDefault();
+    }
+  });
+
+  // --- sound -----------------------------------------------------------------------------
+  // The game's sound runs only while it is wanted (the sound key, remembered in this
+  // browser) and the page is seen; a browser lets it start only after a tap or key, so it
+  // is resumed at every one (also after the device's own interruptions).
+  const soundButton = $('sound');
+  let soundOn = true;
+  try {
+    soundOn = window.localStorage.getItem('quorbel-ton') !== 'aus';
+  } catch (error) {
+    // No storage in this browser: the sound is on for this visit.
+  }
+  let takenOver = false;
+  function syncSound() {
+    soundButton.setAttribute('aria-pressed', String(soundOn));
+    $('sound-state').textContent = soundOn ? 'an' : 'aus';
+    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (!audio) {
+      return;
+    }
+    if (!audio.quorbelWatched) {
+      // Others resume it too (SDL at the first tap): it stays off when it is to be off.
+      audio.quorbelWatched = true;
+      audio.addEventListener('statechange', syncSound);
+    }
+    const run = soundOn && !document.hidden && !takenOver && !ended;
+    if (run && audio.state !== 'running') {
+      audio.resume().catch(() => {});
+    } else if (!run && audio.state === 'running') {
+      audio.suspend().catch(() => {});
+    }
+  }
+  soundButton.addEventListener('click', () => {
+    soundOn = !soundOn;
+    try {
+      window.localStorage.setItem('quorbel-ton', soundOn ? 'an' : 'aus');
+    } catch (error) {
+      // Not remembered in this browser.
+    }
+    syncSound();
+  });
+  for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click']) {
+    window.addEventListener(type, syncSound, { capture: true });
+  }
+  document.addEventListener('visibilitychange', syncSound);
+  syncSound();
+
+  // --- one tab at a time, and storage notices ----------------------------------------------
+  function showPanel(id) {
+    for (const panel of ['loading', 'busy', 'taken']) {
+      $(panel).hidden = panel !== id;
+    }
+  }
+  let takeOver = null;
+  $('play-here').addEventListener('click', () => {
+    $('play-here').disabled = true;
+    if (takeOver) {
+      takeOver();
+    }
+  });
+  $('play-here-again').addEventListener('click', () => window.location.reload());
+  $('notice-ok').addEventListener('click', () => { $('notice').hidden = true; });
 
   // F5 starts a game here; the browser must not reload the page for it, neither while the
   // game loads nor after it ended. (The game itself already cancels the keys it reads.)
@@ -156,11 +354,17 @@
   function fitCanvas() {
     const scale = Math.min(stage.clientWidth / 800, stage.clientHeight / 600);
     if (scale > 0) {
-      canvas.style.width = Math.floor(800 * scale) + 'px';
-      canvas.style.height = Math.floor(600 * scale) + 'px';
+      const width = Math.floor(800 * scale) + 'px';
+      const height = Math.floor(600 * scale) + 'px';
+      if (canvas.style.width !== width || canvas.style.height !== height) {
+        canvas.style.width = width;
+        canvas.style.height = height;
+      }
     }
   }
   new ResizeObserver(fitCanvas).observe(stage);
+  // SDL sets the canvas's size in its style too (when its window changes): the page's wins.
+  new MutationObserver(fitCanvas).observe(canvas, { attributes: true, attributeFilter: ['style'] });
   fitCanvas();
 
   // --- the end ---------------------------------------------------------------------------
@@ -241,6 +445,33 @@
     },
     onFirstFrame: () => {
       $('loading').hidden = true;
+      syncSound();
+    },
+    onScreen: onScreen,
+    // Another tab has the game: say so and offer to take it over.
+    onStoreBusy: (handOver) => {
+      takeOver = handOver;
+      area.dataset.screen = 'busy';
+      showPanel('busy');
+    },
+    onStoreOwned: () => {
+      if (area.dataset.screen === 'busy') {
+        area.dataset.screen = 'loading';
+        showPanel('loading');
+      }
+    },
+    // This tab's game was taken over: its scores are saved; it stays still.
+    onStoreTakenOver: () => {
+      takenOver = true;
+      showMenu(false);
+      nameField.blur();
+      area.dataset.screen = 'taken';
+      showPanel('taken');
+      syncSound();
+    },
+    onStorageProblem: (text) => {
+      $('notice-text').textContent = text;
+      $('notice').hidden = false;
     },
     onGameEnded: showEnd,
     onDataCleared: dataCleared,

@@ -300,6 +300,55 @@ TEST_F(InputTest, OneEventIsHandledPerFrame)
     EXPECT_EQ(m_game.m_answer, "123");
 }
 
+// What a frame reports to the platform follows each key through the real main loop: the
+// screen (the help page over any state), the name, the number range and the mode.
+TEST_F(InputTest, EachFrameReportsTheScreenNameRangeAndModeItShows)
+{
+    struct Step
+    {
+        SDL_Scancode key;
+        const char* typed;
+        ScreenReport expected;
+    };
+    const Step steps[] = {
+        {SDL_SCANCODE_UNKNOWN, nullptr, {"start", "", 10, "plus"}},
+        {SDL_SCANCODE_UNKNOWN, "Mia", {"start", "Mia", 10, "plus"}},
+        {SDL_SCANCODE_F10, nullptr, {"start", "Mia", 20, "plus"}},
+        {SDL_SCANCODE_F12, nullptr, {"start", "Mia", 20, "minus"}},
+        {SDL_SCANCODE_F1, nullptr, {"help", "Mia", 20, "minus"}},
+        {SDL_SCANCODE_F1, nullptr, {"start", "Mia", 20, "minus"}},
+        {SDL_SCANCODE_F5, nullptr, {"playing", "Mia", 20, "minus"}},
+        {SDL_SCANCODE_F11, nullptr, {"playing", "Mia", 99, "minus"}},
+        {SDL_SCANCODE_F2, nullptr, {"start", "", 99, "minus"}},
+    };
+    for (const Step& step : steps)
+    {
+        // Alone in the queue, so that this frame handles it.
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Event event{};
+        if (step.typed != nullptr)
+        {
+            event.type = SDL_TEXTINPUT;
+            SDL_strlcpy(event.text.text, step.typed, sizeof(event.text.text));
+        }
+        else
+        {
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.scancode = step.key;
+        }
+        SDL_PushEvent(&event);
+        m_game.RunFrame();
+        const ScreenReport& shown = m_game.m_reportedScreen;
+        EXPECT_EQ(shown.m_screen, step.expected.m_screen);
+        EXPECT_EQ(shown.m_name, step.expected.m_name);
+        EXPECT_EQ(shown.m_numberRange, step.expected.m_numberRange);
+        EXPECT_EQ(shown.m_mode, step.expected.m_mode);
+    }
+    m_game.m_state = GS_GAMEOVER;
+    m_game.RunFrame();
+    EXPECT_EQ(m_game.m_reportedScreen.m_screen, "gameover");
+}
+
 TEST_F(InputTest, HelpOverlayFreezesApplesSpawningAndTheSpeedUp)
 {
     m_game.StartPlaying();

@@ -2,7 +2,8 @@
 // the game's German report ("Fehlermeldung", "Fehler beim Laden der Bitmap:
 // ImgData/baum.bmp"), then the page says that the game stopped, repeats the report and offers
 // to start again; no blank canvas, no uncaught error. A browser that keeps no data for the
-// page (no IndexedDB): the game runs, without stored scores, and its panel says so.
+// page (no IndexedDB): the game runs with a table for the visit (an empty panel, no error
+// row), and the page says in German that scores are not saved.
 'use strict';
 
 const childProcess = require('child_process');
@@ -70,7 +71,9 @@ w.main('failures', async (run) => {
   await run.openGame(bare, server.origin);
   const shot = await run.waitScreen(bare.page, 'start', 5000);
   await run.pageShot(bare.page, 'no-storage');
-  w.check(shot.countBright(w.PANEL_ROWS) > 20, 'the panel shows no error row');
+  w.check(shot.countBright(w.PANEL_ROWS) < 5, 'the panel of a new visit shows rows');
+  const notice = await bare.page.locator('#notice').innerText();
+  w.check(/nicht gespeichert/.test(notice), 'the notice says ' + JSON.stringify(notice));
   w.check(warnings.some((text) => text === 'Datenbankfehler: IndexedDB fehlt'),
     'no report of the missing storage: ' + JSON.stringify(warnings));
   w.check(await bare.page.locator('#ended').isHidden(), 'the game stopped without storage');

@@ -1,7 +1,7 @@
 // The page on a desktop with a cold cache: the time from the navigation to the start page is
 // printed (the page promises 3 s), with the folder's size as it is (at most 3 MB, as no
-// server need compress it) and with gzip; a name
-// typed on the keyboard shows; the Vollbild button enters and leaves full screen; F1 shows
+// server need compress it) and with gzip; a name typed on the keyboard shows; the Vollbild
+// button (in the menu) enters and leaves full screen; F1 shows
 // and hides the help page; F5 starts a game without reloading the page; the frame cost of
 // the play screen is printed; Escape ends the game with a page that offers to play again,
 // and playing again brings the start page back. The page loads nothing but its own files and
@@ -90,6 +90,7 @@ w.main('start_and_keys', async (run) => {
   await run.pageShot(page, 'name-typed');
 
   // Vollbild: the whole page (the game with its buttons) full screen, and back.
+  await page.getByRole('button', { name: 'Menü' }).click();
   const fullscreen = page.getByRole('button', { name: 'Vollbild' });
   await fullscreen.click();
   await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
@@ -102,6 +103,7 @@ w.main('start_and_keys', async (run) => {
   }, 5000, 'the game 4:3 in full screen');
   await fullscreen.click();
   await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+  await page.getByRole('button', { name: 'Zurück zum Spiel' }).click();
 
   // F1: the help page over the start page; F1 again: gone.
   await page.keyboard.press('F1');

@@ -1,6 +1,7 @@
 // A tablet (a touch screen without keys): the page offers real buttons with German names for
-// every key the game reads and a digit pad; the name is typed with the device's own keyboard
-// into the name field (function keys from a keyboard case still reach the game from there);
+// every key the game reads, those the start page needs at hand and all of them in the menu,
+// and a digit pad while playing; the name is typed with the device's own keyboard into the
+// name field (function keys from a keyboard case still reach the game from there);
 // the Start button starts a game; the digit pad gives answers, and a right one earns points.
 // Run in landscape and checked in portrait too.
 'use strict';
@@ -8,9 +9,11 @@
 const w = require('./web_support');
 
 const TABLET = { viewport: { width: 1024, height: 768 }, hasTouch: true, isMobile: true };
-const KEY_NAMES = ['Hilfe', 'Startseite', 'Start', 'Neues Spiel', 'Zahlenraum 10',
-  'Zahlenraum 20', 'Zahlenraum 99', 'Plus/Minus', 'Vollbild', 'Ende',
-  '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Los', 'Löschen'];
+const START_KEYS = ['Hilfe', 'Start', 'Zahlenraum 10', 'Zahlenraum 20', 'Zahlenraum 99',
+  'Plus/Minus', 'Mal/Geteilt', 'Lernstand', 'Menü', 'Löschen'];
+const MENU_KEYS = ['Hilfe', 'Startseite', 'Start', 'Neues Spiel', 'Lernstand', 'Mal/Geteilt',
+  'Zahlenraum 10', 'Zahlenraum 20', 'Zahlenraum 99', 'Plus/Minus', 'Ton', 'Vollbild', 'Ende'];
+const PLAY_KEYS = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Los'];
 const FINGER = 44; // the smallest button a child's finger hits, in CSS pixels
 
 w.main('touch', async (run) => {
@@ -22,13 +25,20 @@ w.main('touch', async (run) => {
   await run.openGame(watch, server.origin);
   const start = await run.waitScreen(page, 'start', 5000);
 
-  for (const name of KEY_NAMES) {
-    const button = page.getByRole('button', { name, exact: true });
-    w.check(await button.count() === 1, 'no single button named ' + JSON.stringify(name));
-    const box = await button.boundingBox();
-    w.check(box && box.width >= FINGER && box.height >= FINGER,
-      JSON.stringify(name) + ' is too small for a finger: ' + JSON.stringify(box));
-  }
+  const checkKeys = async (names, within) => {
+    for (const name of names) {
+      const button = within.getByRole('button', { name, exact: true });
+      w.check(await button.count() === 1, 'no single button named ' + JSON.stringify(name));
+      const box = await button.boundingBox();
+      w.check(box && box.width >= FINGER && box.height >= FINGER,
+        JSON.stringify(name) + ' is too small for a finger: ' + JSON.stringify(box));
+    }
+  };
+  await checkKeys(START_KEYS, page);
+  await page.getByRole('button', { name: 'Menü' }).tap();
+  await checkKeys(MENU_KEYS, page.locator('#menu'));
+  await run.pageShot(page, 'tablet-menu');
+  await page.getByRole('button', { name: 'Zurück zum Spiel' }).tap();
   const canvasBox = await page.locator('#canvas').boundingBox();
   run.log('canvas shown at ' + JSON.stringify(canvasBox));
   w.check(Math.abs(canvasBox.width / canvasBox.height - 4 / 3) < 0.01, 'the game is not 4:3');
@@ -57,6 +67,9 @@ w.main('touch', async (run) => {
   // after any later answer still shows it).
   await page.getByRole('button', { name: 'Start', exact: true }).tap();
   await run.waitScreen(page, 'play', 5000);
+  await w.waitUntil(() => page.getByRole('button', { name: 'Los' }).isVisible(), 5000,
+    'the digit pad in play');
+  await checkKeys(PLAY_KEYS, page);
   const before = await run.shot(page, 'apples');
   const tapKey = (name) => page.getByRole('button', { name, exact: true }).tap();
   const deadline = Date.now() + 120000;

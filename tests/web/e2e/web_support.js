@@ -316,8 +316,9 @@ class Run {
     return dir;
   }
 
-  // A browser of its own (a fresh profile: an empty cache and no stored data).
-  async browser() {
+  // A browser of its own (a fresh profile: an empty cache and no stored data); with
+  // { autoplay: false } it keeps the browser's own rule that sound starts only after a tap.
+  async browser({ autoplay = true } = {}) {
     const browser = await chromium.launch({
       executablePath: this.options.chromium,
       headless: true,
@@ -326,9 +327,14 @@ class Run {
         '--disable-background-networking', '--disable-component-update', '--disable-sync',
         // WebGL on the CPU (SwiftShader): the machine has no graphics processor.
         '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-        // Sound without a sound device and without a tap first.
-        '--autoplay-policy=no-user-gesture-required',
+        // Sound without a sound device and without a tap first; or, as a browser does for
+        // a site the visitor has not used before, only after a tap (headless Chromium would
+        // allow it at once).
+        autoplay ? '--autoplay-policy=no-user-gesture-required'
+          : '--autoplay-policy=user-gesture-required',
       ],
+      // playwright-core would switch the rule off on its own.
+      ignoreDefaultArgs: autoplay ? [] : ['--autoplay-policy=no-user-gesture-required'],
     });
     this.onCleanup(() => browser.close());
     return browser;
@@ -421,6 +427,31 @@ class Run {
   }
 }
 
+// Makes the game's clock (SDL's ticks, from performance.now) in every page of the context run
+// `scale` times as fast, moving on by no more than `most` milliseconds from one display frame
+// to the next (Infinity: no such limit); the frames still come with the display.
+async function speedUpClock(context, scale, most) {
+  await context.addInitScript(({ scale, most }) => {
+    const real = performance.now.bind(performance);
+    let lastReal = real();
+    let clock = lastReal * scale;
+    let left = most;
+    const frame = () => {
+      left = most;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    performance.now = () => {
+      const now = real();
+      const step = Math.min((now - lastReal) * scale, left);
+      lastReal = now;
+      left -= step;
+      clock += step;
+      return clock;
+    };
+  }, { scale, most: most === Infinity ? Number.MAX_VALUE : most });
+}
+
 // Runs one test script: reads the folders from the command line, starts the server, runs
 // `body` and reports, keeping the artifacts of a failed run (or of every run with
 // QUORBEL_E2E_KEEP_ARTIFACTS=1).
@@ -510,4 +541,5 @@ function sqlite(file, query) {
 module.exports = {
   LOGICAL_W, LOGICAL_H, NAME_AREA, SCORE_TEXT, GAME_OVER_SCORE, PANEL_ROWS, HELP_PAGE,
   check, waitUntil, serve, decodePng, readBmp, Picture, main, savedDatabase, sqlite, gameFiles,
+  speedUpClock,
 };

@@ -124,8 +124,9 @@ TEST_F(SoundFilesTest, UnpacksTheOggFilesOfAFolderAndLeavesTheRest)
 }
 
 // Where the browser keeps no data for the page, loading the score folder is reported as a
-// database failure and fails; saving afterwards is silent (there is nothing to save to),
-// and the database's path is still the web edition's one.
+// database failure and fails; the score folder is still made (in memory), so the visit has
+// its table; saving afterwards is silent (there is nothing to save to), and the database's
+// path is still the web edition's one.
 TEST(ScorePathWebTest, ABrowserWithoutStorageIsReportedAndNothingIsSaved)
 {
     testing::internal::CaptureStderr();
@@ -133,6 +134,8 @@ TEST(ScorePathWebTest, ABrowserWithoutStorageIsReportedAndNothingIsSaved)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Datenbankfehler: IndexedDB fehlt\n"
               "Fehler: Highscores werden in diesem Browser nicht gespeichert\n");
+
+    EXPECT_TRUE(std::filesystem::is_directory("/appdata/Quorbel/score"));
 
     testing::internal::CaptureStderr();
     ScorePath::Persist();
