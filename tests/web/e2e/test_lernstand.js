@@ -108,9 +108,10 @@ w.main('lernstand', async (run) => {
   await page.keyboard.press('F3');
   await run.waitScreen(page, 'start', 5000);
 
-  // The button's question (the test's page answers every question with yes): both tables
+  // The button in the menu, and its question (the test's page answers every question with yes): both tables
   // empty in the browser's store, and the page starts afresh.
   const reloaded = page.waitForNavigation({ timeout: 20000 });
+  await page.locator('#menu-open').click();
   await page.locator('#clear-data').click();
   await reloaded;
   await page.waitForFunction(() => window.Module && Module.firstFrameAt !== undefined, null,
