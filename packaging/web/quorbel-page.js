@@ -181,6 +181,7 @@
   let shown = { screen: 'loading' };
   const wanted = addressSettings();
   function onScreen(report) {
+    leaveCanvasFullscreen();
     const newScreen = report.screen !== shown.screen;
     shown = report;
     area.dataset.screen = report.screen;
@@ -205,7 +206,9 @@
       settleName();
     }
     if (report.screen === 'start' && wanted) {
-      applyAddressSettings(report);
+      // Not from inside the game's frame: its first frame still drops the window's request
+      // for full screen, which a key sent now would grant.
+      setTimeout(() => applyAddressSettings(report), 0);
     }
   }
 
@@ -333,6 +336,16 @@
   const requestFullscreen = root.requestFullscreen || root.webkitRequestFullscreen;
   const exitFullscreen = document.exitFullscreen || document.webkitExitFullscreen;
   const fullscreenElement = () => document.fullscreenElement || document.webkitFullscreenElement;
+  // Full screen is the whole page's, keys and all; the game's own window asks for it for the
+  // canvas alone, which would cover the keys: that is left again as soon as it is seen.
+  function leaveCanvasFullscreen() {
+    if (fullscreenElement() === canvas) {
+      const left = exitFullscreen.call(document);
+      if (left && left.catch) {
+        left.catch((error) => console.warn('Vollbild: ' + error.message));
+      }
+    }
+  }
   if (!requestFullscreen || !(document.fullscreenEnabled || document.webkitFullscreenEnabled)) {
     fullscreenButton.hidden = true;
   }
@@ -346,12 +359,14 @@
   });
   for (const type of ['fullscreenchange', 'webkitfullscreenchange']) {
     document.addEventListener(type, () => {
+      leaveCanvasFullscreen();
       fullscreenButton.setAttribute('aria-pressed', fullscreenElement() ? 'true' : 'false');
     });
   }
 
   // --- the canvas: 4:3, as large as the stage allows, the rest black bars ----------------
   function fitCanvas() {
+    leaveCanvasFullscreen();
     const scale = Math.min(stage.clientWidth / 800, stage.clientHeight / 600);
     if (scale > 0) {
       const width = Math.floor(800 * scale) + 'px';
