@@ -423,10 +423,18 @@ as_player "${players[0]}" "$keeper" store Ida 1500
 echo "ok: a long name and a large count refused; 1,001 games leave the best 1,000"
 # Root's sqlite3 holds the database's exclusive lock for 12 s: a player's keeper ends with
 # SQLite's message before the game would kill it (10 s).
-sqlite3 "$db" "begin exclusive; select 1;" ".shell sleep 12" "commit;" >/dev/null &
+# The holder waits for a lock another process may still hold (a keeper just ending), and the
+# test waits for the holder's lock with a deadline of its own.
+sqlite3 -cmd ".timeout 10000" "$db" "begin exclusive; select 1;" ".shell sleep 12" "commit;" \
+    >/dev/null &
 holder=$!
 pids+=("$holder")
-until ! sqlite3 -readonly "$db" "select count(*) from scores;" >/dev/null 2>&1; do sleep 0.1; done
+deadline=$((SECONDS + 20))
+until ! sqlite3 -readonly "$db" "select count(*) from scores;" >/dev/null 2>&1; do
+    kill -0 "$holder" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] ||
+        fail "root's sqlite3 did not take the database's lock"
+    sleep 0.1
+done
 rc=0
 timeout 10 setpriv --reuid="${players[0]}" --regid="${players[0]}" --init-groups -- \
     "$keeper" store Locked 1 2>"$work/locked" || rc=$?
@@ -555,7 +563,12 @@ earlier_holder=$!
 pids+=("$earlier_holder")
 exec 6>"$work/earlier" 7<>"$db"
 echo "begin immediate; insert into scores (name, score) values ('Mallory', 999);" >&6
-until ! sqlite3 "$db" "begin immediate; rollback;" 2>/dev/null; do sleep 0.1; done
+deadline=$((SECONDS + 20))
+until ! sqlite3 "$db" "begin immediate; rollback;" 2>/dev/null; do
+    kill -0 "$earlier_holder" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] ||
+        fail "the earlier process did not take the database's lock: $(cat "$work/earlier.out")"
+    sleep 0.1
+done
 install_deb "$deb"
 check_stat "$program" "root:root 755"
 check_stat "$keeper" "root:games 2755"
