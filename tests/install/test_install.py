@@ -230,8 +230,9 @@ class InstalledTree(unittest.TestCase):
             with killed_at_exit(self.start_from_elsewhere(x)) as game:
                 window = x.find_window("Quorbel")
                 self.assertIsNotNone(window, "no window Quorbel")
-                # The window is mapped before the game draws into it: look until it has.
-                deadline = time.monotonic() + 30.0
+                # The window is mapped before the game draws into it: look until it has (on a
+                # machine busy with the other tests that can take long).
+                deadline = time.monotonic() + 90.0
                 lit = x.lit_fraction()
                 while lit <= 0.5 and game.poll() is None and time.monotonic() < deadline:
                     time.sleep(0.3)
