@@ -476,7 +476,8 @@ for schema in "drop table scores; create virtual table scores using fts5(name, s
     end_game "${players[0]}" "${displays[0]}" "$game_pid" \
         "$(printf 'Datenbankfehler: %s\nFehler: %s\n' "$unexpected_schema" "Kann Datenbanktabelle nicht anlegen" \
             "$unexpected_schema" "Kann Highscore nicht ermitteln" \
-            "$unexpected_schema" "Kann Highscore nicht schreiben")"
+            "$unexpected_schema" "Kann Highscore nicht schreiben" \
+            "$unexpected_schema" "Kann Lernstand nicht schreiben")"
     [ "$(sha256sum "$db")" = "$before" ] || fail "the database changed under: $schema"
     echo "ok: the game reported the schema as a database fault and stored nothing: $schema"
     rm -f "$db"

@@ -274,8 +274,9 @@ def body(run):
     player.commit()
     player.close()
     check(setup(run, prefix) == 0, "the second silent setup failed")
-    check(run.query("select name from sqlite_schema") == [["scores"]],
-          "the second install kept %r" % run.query("select name from sqlite_schema"))
+    # The game's own tables (the practice record is made when a game first reaches it).
+    kept = sorted(row[0] for row in run.query("select name from sqlite_schema"))
+    check(kept in (["scores"], ["practice", "scores"]), "the second install kept %r" % kept)
     entries = uninstall_entries(run, prefix)
     check(len(entries) == 1, "uninstall entries after two installs: %r" % entries)
     check(run.query("select name, score from scores") == stored, "the second install lost the scores")
