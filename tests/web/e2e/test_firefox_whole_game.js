@@ -53,25 +53,7 @@ w.main('firefox_whole_game', async (run) => {
     problems.push('box: ' + dialog.message());
     dialog.accept().catch(() => {});
   });
-  await page.evaluateOnNewDocument((scale, most) => {
-    const real = performance.now.bind(performance);
-    let lastReal = real();
-    let clock = lastReal * scale;
-    let left = most;
-    const frame = () => {
-      left = most;
-      requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-    performance.now = () => {
-      const now = real();
-      const step = Math.min((now - lastReal) * scale, left);
-      lastReal = now;
-      left -= step;
-      clock += step;
-      return clock;
-    };
-  }, CLOCK, MOST_PER_FRAME_MS);
+  await page.evaluateOnNewDocument(w.fastClock, { scale: CLOCK, most: MOST_PER_FRAME_MS });
 
   const shot = async (label) => {
     const canvas = await page.$('#canvas');

@@ -21,25 +21,7 @@ w.main('whole_game', async (run) => {
   const browser = await run.browser();
   const watch = await run.page(browser);
   const page = watch.page;
-  await watch.context.addInitScript(({ scale, most }) => {
-    const real = performance.now.bind(performance);
-    let lastReal = real();
-    let clock = lastReal * scale;
-    let left = most;
-    const frame = () => {
-      left = most;
-      requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-    performance.now = () => {
-      const now = real();
-      const step = Math.min((now - lastReal) * scale, left);
-      lastReal = now;
-      left -= step;
-      clock += step;
-      return clock;
-    };
-  }, { scale: CLOCK, most: MOST_PER_FRAME_MS });
+  await w.speedUpClock(watch.context, CLOCK, MOST_PER_FRAME_MS);
 
   await run.openGame(watch, server.origin);
   const empty = await run.waitScreen(page, 'start', 5000);

@@ -430,8 +430,9 @@ class Run {
 // Makes the game's clock (SDL's ticks, from performance.now) in every page of the context run
 // `scale` times as fast, moving on by no more than `most` milliseconds from one display frame
 // to the next (Infinity: no such limit); the frames still come with the display.
-async function speedUpClock(context, scale, most) {
-  await context.addInitScript(({ scale, most }) => {
+// The page's side of speedUpClock, run before the page's own scripts (a browser driver that
+// has no context, such as puppeteer, installs it with evaluateOnNewDocument).
+function fastClock({ scale, most }) {
     const real = performance.now.bind(performance);
     let lastReal = real();
     let clock = lastReal * scale;
@@ -449,7 +450,11 @@ async function speedUpClock(context, scale, most) {
       clock += step;
       return clock;
     };
-  }, { scale, most: most === Infinity ? Number.MAX_VALUE : most });
+  }
+
+async function speedUpClock(context, scale, most) {
+  await context.addInitScript(fastClock,
+    { scale, most: most === Infinity ? Number.MAX_VALUE : most });
 }
 
 // Runs one test script: reads the folders from the command line, starts the server, runs
@@ -541,5 +546,5 @@ function sqlite(file, query) {
 module.exports = {
   LOGICAL_W, LOGICAL_H, NAME_AREA, SCORE_TEXT, GAME_OVER_SCORE, PANEL_ROWS, HELP_PAGE,
   check, waitUntil, serve, decodePng, readBmp, Picture, main, savedDatabase, sqlite, gameFiles,
-  speedUpClock,
+  speedUpClock, fastClock,
 };
