@@ -193,12 +193,16 @@ class Game:
                 return None
             return int(focus)
 
-        self.window = wait_until(ready, timeout, "the game's window with focus")
+        wait_until(ready, timeout, "the game's window with focus")
         # The first frame is drawn once the renderer runs: wait for a non-black picture.
         box = letterbox(d.width, d.height)
         wait_until(lambda: d.screenshot(None).count_colour((0, 0, 0), (box[0] + box[2] // 4,
                    box[1] + box[3] // 4, box[2] // 2, box[3] // 2)) < box[2] * box[3] // 8,
                    timeout, "the first drawn frame")
+        # SDL replaces the first window by a new one when the renderer it picks needs
+        # OpenGL, so the window found before the first frame may be gone: the one that
+        # shows the frame is the game's.
+        self.window = wait_until(ready, timeout, "the game's window with focus after its first frame")
         return self.window
 
     def wait_exit(self, timeout=20):
@@ -423,6 +427,11 @@ class Display:
         return wait_until(shows, timeout, "the %s screen" % " or ".join(kinds), interval=0.1)
 
 
+_X_ERRORS = []
+_X_ERROR_HANDLER_TYPE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_X_ERROR_HANDLER = _X_ERROR_HANDLER_TYPE(lambda _dpy, _event: _X_ERRORS.append(1) or 0)
+
+
 def send_wm_delete(display_name, window):
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -443,6 +452,12 @@ def send_wm_delete(display_name, window):
     class XEvent(ctypes.Union):
         _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
+    # Xlib's own error handler ends the process; a window that is gone is a failed check.
+    x11.XSetErrorHandler.restype = ctypes.c_void_p
+    x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER_TYPE]
+    x11.XSetErrorHandler(_X_ERROR_HANDLER)
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    del _X_ERRORS[:]
     dpy = x11.XOpenDisplay(display_name.encode())
     check(dpy, "cannot open display " + display_name)
     try:
@@ -454,7 +469,8 @@ def send_wm_delete(display_name, window):
         event.xclient.l[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
         event.xclient.l[1] = 0  # CurrentTime
         check(x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)) != 0, "XSendEvent failed")
-        x11.XFlush(dpy)
+        x11.XSync(dpy, 0)
+        check(not _X_ERRORS, "the window 0x%x to close does not exist" % window)
     finally:
         x11.XCloseDisplay(dpy)
 
