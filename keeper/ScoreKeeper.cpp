@@ -35,9 +35,9 @@ using Clock = std::chrono::steady_clock;
 // Two games ending at the same moment: the second keeper waits this long for the first, in
 // all of its statements together, well inside the 10 s that the game waits for the keeper.
 constexpr int kBusyTimeoutMs = 5000;
-// The longest sanitised name: the game takes ScoreText::kNameLimit bytes of typed text, and
-// the sanitiser writes a German letter as two ASCII letters.
-constexpr std::size_t kLongestName = 2 * ScoreText::kNameLimit;
+// The longest sanitised name: the longest name the game can hold, as the sanitiser never
+// makes a name longer (a German letter's two bytes become two ASCII letters).
+constexpr std::size_t kLongestName = ScoreText::kLongestTypedName;
 // The most games one list request shows: the game asks for 3, an administrator for 100.
 constexpr int kMostListed = 100;
 // The table keeps the best this many games; each store deletes the rest.

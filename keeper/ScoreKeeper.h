@@ -4,7 +4,7 @@
 // Requests, each given as the keeper's arguments:
 //   check              open the database (making a missing table) and check it
 //   store NAME SCORE   store one finished game; the name is sanitised as the game does it and
-//                      may then be at most 2 * ScoreText::kNameLimit bytes long; the table
+//                      may then be at most ScoreText::kLongestTypedName bytes long; the table
 //                      keeps the best 1,000 games
 //   list COUNT         the COUNT (1 to 100) best games, one "<score>\t<name>" line each,
 //                      best first

@@ -10,6 +10,11 @@ namespace ScoreText
 {
 // The longest name that still takes typed text, in bytes.
 constexpr std::size_t kNameLimit = 14;
+// The most bytes one text event of SDL carries (its buffer of 32 less the terminator).
+constexpr std::size_t kLongestTextEvent = 31;
+// The longest name the game can hold, and so the longest sanitised one: a name one byte
+// under the limit takes a whole text event (an input method's word, pasted text).
+constexpr std::size_t kLongestTypedName = kNameLimit - 1 + kLongestTextEvent;
 // The longest shown text, in bytes (the rest of a 20-byte buffer).
 constexpr std::size_t kShownBytes = 19;
 // The name a game is stored under when the player's name is empty or has nothing to keep.

@@ -112,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const bool taken = ScoreText::AppendTyped(name, text.c_str());
             FUZZ_CHECK(taken == (before.size() < ScoreText::kNameLimit));
             FUZZ_CHECK(name == (taken ? before + text : before));
+            // The score keeper takes every name the game can hold, once sanitised.
+            FUZZ_CHECK(name.size() <= ScoreText::kLongestTypedName);
+            FUZZ_CHECK(ScoreText::SanitizeName(name).size() <= ScoreText::kLongestTypedName);
             break;
         }
         case 1:

@@ -127,9 +127,9 @@ TEST_F(ScoreKeeperTest, RequestsAreServedOrRefusedBeforeTheDatabaseIsTouched)
     };
     constexpr int kDone = ScoreKeeper::KEEPER_DONE;
     constexpr int kBad = ScoreKeeper::KEEPER_BAD_REQUEST;
-    // Names at and over the limit of a sanitised name, 2 * kNameLimit bytes; what the
-    // sanitiser drops does not count.
-    const std::string longest(2 * ScoreText::kNameLimit, 'a');
+    // Names at and over the limit of a sanitised name, the longest name the game can hold;
+    // what the sanitiser drops does not count.
+    const std::string longest(ScoreText::kLongestTypedName, 'a');
     const std::string tooLong = longest + "b";
     const std::string longestTyped = longest + std::string(100, '!');
     const SCase cases[] = {
