@@ -410,8 +410,8 @@ echo "ok: the killed keeper's row did not land, the next one did; integrity_chec
 
 # --- the keeper's limits -------------------------------------------------------------------
 rc=0
-as_player "${players[0]}" "$keeper" store "$(printf 'a%.0s' $(seq 29))" 1 2>/dev/null || rc=$?
-[ "$rc" = 3 ] || fail "a name of 29 bytes: exit $rc, expected 3"
+as_player "${players[0]}" "$keeper" store "$(printf 'a%.0s' $(seq 45))" 1 2>/dev/null || rc=$?
+[ "$rc" = 3 ] || fail "a name of 45 bytes: exit $rc, expected 3"
 rc=0
 as_player "${players[0]}" "$keeper" list 101 >/dev/null 2>&1 || rc=$?
 [ "$rc" = 3 ] || fail "list 101: exit $rc, expected 3"
