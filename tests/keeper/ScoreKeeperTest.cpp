@@ -37,6 +37,17 @@ const std::string kUsage =
     "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)\n";
 const std::string kUnexpectedSchema = std::string(ScoreSchema::kUnexpectedSchema) + "\n";
 
+// A request's words as a test's trace shows them: "[store][Anna][500]".
+std::string Shown(const Words& words)
+{
+    std::string shown;
+    for (const char* word : words)
+    {
+        shown += std::string("[") + word + "]";
+    }
+    return shown;
+}
+
 struct Served
 {
     int m_code = -1;
@@ -179,12 +190,7 @@ TEST_F(ScoreKeeperTest, RequestsAreServedOrRefusedBeforeTheDatabaseIsTouched)
     };
     for (const SCase& c : cases)
     {
-        std::string shown;
-        for (const char* word : c.words)
-        {
-            shown += std::string("[") + word + "]";
-        }
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(Shown(c.words));
         MakeDatabase();
         ASSERT_EQ(Serve({"store", "Anna", "500"}).m_code, kDone);
         ASSERT_EQ(Serve({"store", "Bert", "400"}).m_code, kDone);
@@ -476,12 +482,7 @@ TEST_F(ScoreKeeperTest, PracticeRequestsAreCheckedAndBounded)
     };
     for (const SCase& c : cases)
     {
-        std::string shown;
-        for (const char* word : c.words)
-        {
-            shown += std::string("[") + word + "]";
-        }
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(Shown(c.words));
         MakeDatabase();
         ASSERT_EQ(Serve({"practice", "Anna", "0,3,4,2,1,1,1500,1500"}).m_code, kDone);
         const std::string before = ReadFile(m_path);

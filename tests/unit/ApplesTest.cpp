@@ -23,6 +23,19 @@ class ApplesTest : public GameFixture
 {
 };
 
+// Reads an apple's text "a S b" into its two numbers and its sign; true when the text is
+// exactly what formatting those three again makes (nothing cut off, nothing extra).
+bool ReadProblem(const std::string& text, int& left, char& sign, int& right)
+{
+    if (std::sscanf(text.c_str(), "%d %c %d", &left, &sign, &right) != 3)
+    {
+        return false;
+    }
+    char again[32];
+    std::snprintf(again, sizeof(again), "%d %c %d", left, sign, right);
+    return text == again;
+}
+
 struct ProblemCase
 {
     int range;
@@ -54,11 +67,7 @@ TEST_P(ApplesProblemTest, ProblemsFollowTheRulesOverManyDraws)
         int left = 0;
         int right = 0;
         char sign = 0;
-        ASSERT_EQ(std::sscanf(apple.m_problem.c_str(), "%d %c %d", &left, &sign, &right), 3)
-            << apple.m_problem;
-        char again[32];
-        std::snprintf(again, sizeof(again), "%d %c %d", left, sign, right);
-        ASSERT_EQ(apple.m_problem, again);
+        ASSERT_TRUE(ReadProblem(apple.m_problem, left, sign, right)) << apple.m_problem;
 
         if (c.addition)
         {
@@ -143,11 +152,7 @@ TEST_F(ApplesTest, TimesAndDividedByStayInTheirRangeAndReachEveryFact)
             int left = 0;
             int right = 0;
             char sign = 0;
-            ASSERT_EQ(std::sscanf(apple.m_problem.c_str(), "%d %c %d", &left, &sign, &right), 3)
-                << apple.m_problem;
-            char again[32];
-            std::snprintf(again, sizeof(again), "%d %c %d", left, sign, right);
-            ASSERT_EQ(apple.m_problem, again);
+            ASSERT_TRUE(ReadProblem(apple.m_problem, left, sign, right)) << apple.m_problem;
             ASSERT_EQ(apple.m_left, left) << apple.m_problem;
             ASSERT_EQ(apple.m_right, right) << apple.m_problem;
             for (const int number : {left, right, apple.m_result})
