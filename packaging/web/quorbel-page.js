@@ -388,13 +388,9 @@
       loadFailed(LOAD_FAILED.broken, failure);
       return;
     }
-    if (ended) {
+    if (!leaveGame()) {
       return;
     }
-    ended = true;
-    $('loading').hidden = true;
-    canvas.hidden = true;
-    $('controls').hidden = true;
     if (code !== 0) {
       $('ended-title').textContent = 'Das Spiel wurde wegen eines Fehlers beendet.';
       $('ended-text').textContent = 'Das ist leider schiefgegangen:';
@@ -402,11 +398,28 @@
       $('ended-detail').hidden = false;
       $('again').textContent = 'Neu starten';
     }
-    $('ended').hidden = false;
-    $('again').focus();
+    showEndScreen();
     if (failure) {
       console.error(failure);
     }
+  }
+
+  // The game's screen and keys make way for the end screen, once: false when they already
+  // did.
+  function leaveGame() {
+    if (ended) {
+      return false;
+    }
+    ended = true;
+    $('loading').hidden = true;
+    canvas.hidden = true;
+    $('controls').hidden = true;
+    return true;
+  }
+
+  function showEndScreen() {
+    $('ended').hidden = false;
+    $('again').focus();
   }
   $('again').addEventListener('click', () => window.location.reload());
 
@@ -513,19 +526,14 @@
   };
 
   function loadFailed(text, failure) {
-    if (ended) {
+    if (!leaveGame()) {
       return;
     }
-    ended = true;
-    $('loading').hidden = true;
-    canvas.hidden = true;
-    $('controls').hidden = true;
     $('ended-title').textContent = 'Quorbel konnte nicht geladen werden.';
     $('ended-text').textContent = text;
     $('ended-detail').hidden = true;
     $('again').textContent = 'Neu laden';
-    $('ended').hidden = false;
-    $('again').focus();
+    showEndScreen();
     console.error('Quorbel: ' + ((failure && failure.stack) || failure));
   }
 
