@@ -84,10 +84,8 @@ w.main('firefox_whole_game', async (run) => {
   w.check(over.countBright(w.GAME_OVER_SCORE) > 10, 'the game-over screen shows no score');
 
   const file = path.join(run.tempDir('db'), 'scores.db');
-  const rows = await w.waitUntil(async () => {
-    const saved = await w.savedDatabase(page, file);
-    return saved ? w.sqlite(saved, 'select name, score from scores;') : null;
-  }, 5000, 'the row in IndexedDB');
+  const rows = await w.waitUntil(() => w.savedQuery(page, file, 'select name, score from scores;'),
+    5000, 'the row in IndexedDB');
   run.log('stored rows: ' + JSON.stringify(rows));
   w.check(rows === 'Tom 7|0', 'the stored rows are ' + JSON.stringify(rows));
 

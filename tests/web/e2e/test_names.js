@@ -37,8 +37,8 @@ w.main('names', async (run) => {
     await run.waitScreen(page, 'gameover', 60000);
     games += 1;
     const names = await w.waitUntil(async () => {
-      const saved = await w.savedDatabase(page, file);
-      const rows = saved ? w.sqlite(saved, 'select name from scores order by id;').split('\n') : [];
+      const listed = await w.savedQuery(page, file, 'select name from scores order by id;');
+      const rows = listed === null ? [] : listed.split('\n');
       return rows.length === games ? rows : null;
     }, 5000, label + ': the row in IndexedDB');
     await tap('Startseite');

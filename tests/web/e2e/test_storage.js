@@ -51,8 +51,7 @@ w.main('storage', async (run) => {
     await run.waitScreen(page, 'gameover', 60000);
   }
   async function storedRows() {
-    const saved = await w.savedDatabase(page, file);
-    return saved ? w.sqlite(saved, 'select name from scores order by id;') : '';
+    return (await w.savedQuery(page, file, 'select name from scores order by id;')) ?? '';
   }
 
   // A first visit stores one game.

@@ -20,8 +20,7 @@ w.main('two_tabs', async (run) => {
 
   async function storedNames(page, count) {
     return w.waitUntil(async () => {
-      const saved = await w.savedDatabase(page, file);
-      const rows = saved ? w.sqlite(saved, 'select name from scores order by id;') : '';
+      const rows = (await w.savedQuery(page, file, 'select name from scores order by id;')) ?? '';
       return rows.split('\n').filter(Boolean).length === count ? rows.split('\n') : null;
     }, 5000, count + ' stored rows');
   }

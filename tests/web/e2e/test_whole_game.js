@@ -38,10 +38,8 @@ w.main('whole_game', async (run) => {
 
   // Saved in the browser, once, as soon as the game ended.
   const file = path.join(run.tempDir('db'), 'scores.db');
-  const rows = await w.waitUntil(async () => {
-    const saved = await w.savedDatabase(page, file);
-    return saved ? w.sqlite(saved, 'select name, score from scores;') : null;
-  }, 5000, 'the row in IndexedDB');
+  const rows = await w.waitUntil(() => w.savedQuery(page, file, 'select name, score from scores;'),
+    5000, 'the row in IndexedDB');
   run.log('stored rows: ' + JSON.stringify(rows));
   w.check(rows === 'Tom 7|0', 'the stored rows are ' + JSON.stringify(rows));
 
@@ -60,8 +58,7 @@ w.main('whole_game', async (run) => {
   const again = await run.waitScreen(page, 'start', 5000);
   w.check(again.logicalDifference(panel, w.PANEL_ROWS) < 6,
     'the panel after the reload differs from the one before');
-  const saved = await w.savedDatabase(page, file);
-  w.check(saved && w.sqlite(saved, 'select name, score from scores;') === 'Tom 7|0',
+  w.check(await w.savedQuery(page, file, 'select name, score from scores;') === 'Tom 7|0',
     'the row is gone after the reload');
   await run.pageShot(page, 'after-reload');
 

@@ -526,6 +526,13 @@ async function savedDatabase(page, file) {
   return file;
 }
 
+// What sqlite3 prints for `sql` on the database the game keeps in the browser (written to
+// `file`); null when there is none.
+async function savedQuery(page, file, sql) {
+  const saved = await savedDatabase(page, file);
+  return saved ? sqlite(saved, sql) : null;
+}
+
 // The game's files as the folder's index.html names them (their names carry their content's
 // hash): game and data (the scripts), wasm and package (compressed).
 function gameFiles(site) {
@@ -545,6 +552,6 @@ function sqlite(file, query) {
 
 module.exports = {
   LOGICAL_W, LOGICAL_H, NAME_AREA, SCORE_TEXT, GAME_OVER_SCORE, PANEL_ROWS, HELP_PAGE,
-  check, waitUntil, serve, decodePng, readBmp, Picture, main, savedDatabase, sqlite, gameFiles,
+  check, waitUntil, serve, decodePng, readBmp, Picture, main, savedDatabase, savedQuery, sqlite, gameFiles,
   speedUpClock, fastClock,
 };
