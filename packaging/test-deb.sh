@@ -557,9 +557,10 @@ check_stat "$db-shm" "${players[0]}:games 664"
 # A journal a player's game left when it was killed while it switched the database to the log.
 install -o "${players[1]}" -g games -m 0600 /dev/null "$db-journal"
 # A process that inherited descriptors from a game of the earlier scheme: it holds the
-# database's write lock in a transaction, and a descriptor open for writing.
+# database's write lock in a transaction, and a descriptor open for writing. It waits for a
+# lock the probe below may hold for a moment.
 mkfifo "$work/earlier"
-sqlite3 "$db" <"$work/earlier" >"$work/earlier.out" 2>&1 &
+sqlite3 -cmd ".timeout 10000" "$db" <"$work/earlier" >"$work/earlier.out" 2>&1 &
 earlier_holder=$!
 pids+=("$earlier_holder")
 exec 6>"$work/earlier" 7<>"$db"
