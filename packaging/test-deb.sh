@@ -176,11 +176,29 @@ focus_game() { # display
         [ -n "$windows" ] || return 1
         focus=$(DISPLAY=$display xdotool getwindowfocus 2>/dev/null || true)
         if [ -n "$focus" ] && grep -qx "$focus" <<<"$windows"; then return 0; fi
-        [ "$(date +%s)" -lt "$deadline" ] || fail "the game's window on $display never got the focus"
-        window=$(head -n1 <<<"$windows")
-        DISPLAY=$display timeout 5 xdotool windowactivate --sync "$window" windowfocus --sync "$window" >/dev/null 2>&1 || true
+        [ "$(date +%s)" -lt "$deadline" ] ||
+            fail "the game's window on $display never got the focus; $(describe_display "$display")"
+        # Only a shown window can take the focus (SDL's first window may linger unshown).
+        for window in $(DISPLAY=$display xdotool search --onlyvisible --name '^Quorbel$' 2>/dev/null); do
+            DISPLAY=$display timeout 5 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+            DISPLAY=$display timeout 5 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+        done
         sleep 0.2
     done
+}
+# What a display shows, for a failure's message: the windows titled Quorbel, the focus, the
+# games' processes and the end of their error streams.
+describe_display() { # display
+    local window
+    echo "windows titled Quorbel on $1:"
+    for window in $(DISPLAY=$1 xdotool search --name '^Quorbel$' 2>/dev/null); do
+        DISPLAY=$1 xwininfo -id "$window" 2>&1 | grep -E 'Window id|Map State|Absolute|Width|Height' |
+            tr -s ' \n' ' '
+        echo
+    done
+    echo "focus: $(DISPLAY=$1 xdotool getwindowfocus -f 2>&1)"
+    ps -o pid,user,stat,wchan:24,etime,args -C quorbel,quorbel-scores,runuser 2>&1 || true
+    tail -n 5 "$work"/err.* 2>/dev/null || true
 }
 key_to_game() { # display key...
     local display=$1
@@ -207,6 +225,21 @@ escape_until_ended() { # display pid
         done
     done
 }
+# Waits until the game on display has drawn its first frame (the middle of the screen is no
+# longer black). SDL replaces the game's first window by a new one when the renderer it picks
+# needs OpenGL, so only the window that shows a frame takes the focus and the keys.
+wait_drawn() { # display user
+    local deadline brightest
+    deadline=$(($(date +%s) + 60))
+    while :; do
+        brightest=$(DISPLAY=$1 import -window root -crop 400x300+200+150 +repage \
+            -format '%[max]' info: 2>/dev/null || echo 0)
+        [ "${brightest:-0}" = 0 ] || return 0
+        [ "$(date +%s)" -lt "$deadline" ] ||
+            fail "the game of $2 on $1 drew no frame within 60 s: $(cat "$work/err.$2")"
+        sleep 0.2
+    done
+}
 rows_named() {
     sqlite3 -readonly "$db" "select count(*) from scores where name = '$1';" 2>/dev/null || echo 0
 }
@@ -223,6 +256,7 @@ start_game() { # user display name [environment...]
         fail "no window for $user: $(cat "$work/err.$user")"
     # The game's own process, to end it should the test fail (runuser does not pass it on).
     pids+=($(pgrep -u "$user" -x quorbel || true))
+    wait_drawn "$display" "$user"
     focus_game "$display" || fail "the window of $user's game went away: $(cat "$work/err.$user")"
     if [ -n "$name" ]; then
         DISPLAY=$display xdotool type --delay 150 "$name"
