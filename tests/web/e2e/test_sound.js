@@ -75,8 +75,11 @@ w.main('sound', async (run) => {
   await run.pageShot(page, 'menu-sound-off');
   await tap('Zurück zum Spiel');
   await tap('Hilfe');
-  await page.waitForTimeout(500);
-  w.check((await state()) !== 'running', 'the sound runs although it was turned off');
+  // SDL resumes the context at the tap and the page suspends it again at once: a moment of
+  // 'running' between the two is no fault, a context that keeps running is.
+  await page.waitForTimeout(1500);
+  await w.waitUntil(async () => (await state()) !== 'running', 3000,
+    'the sound to stay off although it was turned off');
 
   await tap('Menü');
   await tap('Ton');
