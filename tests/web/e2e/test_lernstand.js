@@ -116,9 +116,8 @@ w.main('lernstand', async (run) => {
   await reloaded;
   await page.waitForFunction(() => window.Module && Module.firstFrameAt !== undefined, null,
     { timeout: 20000 });
-  const saved = await w.savedDatabase(page, path.join(run.tempDir('after'), 'scores.db'));
-  const counts = w.sqlite(saved, 'select (select count(*) from scores) || \',\' || ' +
-    '(select count(*) from practice);');
+  const counts = await w.savedQuery(page, path.join(run.tempDir('after'), 'scores.db'),
+    'select (select count(*) from scores) || \',\' || (select count(*) from practice);');
   w.check(counts === '0,0', 'after clearing the tables hold ' + counts);
   w.check(watch.dialogs.length === 1 && /Lernstand/.test(watch.dialogs[0]),
     'the questions asked: ' + JSON.stringify(watch.dialogs));

@@ -427,31 +427,31 @@ class Run {
   }
 }
 
-// Makes the game's clock (SDL's ticks, from performance.now) in every page of the context run
-// `scale` times as fast, moving on by no more than `most` milliseconds from one display frame
-// to the next (Infinity: no such limit); the frames still come with the display.
 // The page's side of speedUpClock, run before the page's own scripts (a browser driver that
 // has no context, such as puppeteer, installs it with evaluateOnNewDocument).
 function fastClock({ scale, most }) {
-    const real = performance.now.bind(performance);
-    let lastReal = real();
-    let clock = lastReal * scale;
-    let left = most;
-    const frame = () => {
-      left = most;
-      requestAnimationFrame(frame);
-    };
+  const real = performance.now.bind(performance);
+  let lastReal = real();
+  let clock = lastReal * scale;
+  let left = most;
+  const frame = () => {
+    left = most;
     requestAnimationFrame(frame);
-    performance.now = () => {
-      const now = real();
-      const step = Math.min((now - lastReal) * scale, left);
-      lastReal = now;
-      left -= step;
-      clock += step;
-      return clock;
-    };
-  }
+  };
+  requestAnimationFrame(frame);
+  performance.now = () => {
+    const now = real();
+    const step = Math.min((now - lastReal) * scale, left);
+    lastReal = now;
+    left -= step;
+    clock += step;
+    return clock;
+  };
+}
 
+// Makes the game's clock (SDL's ticks, from performance.now) in every page of the context run
+// `scale` times as fast, moving on by no more than `most` milliseconds from one display frame
+// to the next (Infinity: no such limit); the frames still come with the display.
 async function speedUpClock(context, scale, most) {
   await context.addInitScript(fastClock,
     { scale, most: most === Infinity ? Number.MAX_VALUE : most });
@@ -552,6 +552,6 @@ function sqlite(file, query) {
 
 module.exports = {
   LOGICAL_W, LOGICAL_H, NAME_AREA, SCORE_TEXT, GAME_OVER_SCORE, PANEL_ROWS, HELP_PAGE,
-  check, waitUntil, serve, decodePng, readBmp, Picture, main, savedDatabase, savedQuery, sqlite, gameFiles,
+  check, waitUntil, serve, decodePng, readBmp, Picture, main, savedQuery, sqlite, gameFiles,
   speedUpClock, fastClock,
 };
