@@ -145,6 +145,7 @@ void CGame::DrawScreenState()
             SpawnApples();
             CheckCollisions();
             UpdateApples();
+            m_sinceAnswer += CTimer::Get()->m_elapsed;
             UpdateEffects();
             SpeedUp();
         }
@@ -187,6 +188,7 @@ void CGame::Reset(bool playAgain)
     m_highscoreDirty = true;
     m_difficultyTimer = 0.0f;
     m_scoreStored = false;
+    m_sinceAnswer = kNoAnswerYet;
     CTimer::Get()->Update();
     SDL_PumpEvents();
     FillBlack();

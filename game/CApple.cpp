@@ -5,7 +5,7 @@
 #include "app/CFramework.h"
 #include "app/ShowError.h"
 #include "game/SharedRandom.h"
-#include "game/TimesFacts.h"
+#include "learn/TimesFacts.h"
 #include "media/CMyFont.h"
 #include "media/CSprite.h"
 #include "media/CTimer.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "assets/BakedPictures.h"
-#include "game/ProblemKind.h"
+#include "learn/Problem.h"
 
 #include <SDL.h>
 
@@ -42,6 +42,8 @@ public:
     void Fall();
     // Draws the apple frame and its text onto the screen surface.
     void Draw();
+    // The problem the apple carries.
+    Problem GetProblem() const { return {m_kind, m_left, m_right}; }
 
     CSprite* m_sprite = nullptr;
     float m_x = 0.0f;

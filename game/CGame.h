@@ -8,9 +8,9 @@
 #include "app/ScreenReport.h"
 #include "game/CApple.h"
 #include "game/CHorse.h"
-#include "game/CPracticeLog.h"
 #include "game/CScoreEffect.h"
 #include "game/GameState.h"
+#include "learn/CPracticeLog.h"
 
 #include <SDL.h>
 
@@ -25,6 +25,8 @@ class CGame
 public:
     // Seconds between two new apples when a game starts; the speed-up shortens it.
     static constexpr float kStartSpawnInterval = 3.5f;
+    // m_sinceAnswer before the first answer of a game: longer than any apple's age.
+    static constexpr float kNoAnswerYet = 1.0e9f;
 
     CGame();
     ~CGame();
@@ -127,6 +129,9 @@ public:
 
     // What the player practised in this game, stored with the game or when it is left.
     CPracticeLog m_practice;
+    // Seconds of play since the last answer given with Space (the time an answer counts
+    // runs from it, or from the apple's appearance where that came later).
+    float m_sinceAnswer = kNoAnswerYet;
     // The Lernstand page as last built, and what it was built for.
     SDL_Surface* m_lernstandPage = nullptr;
     ProblemKind m_lernstandKind = PK_PLUS;

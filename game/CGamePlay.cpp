@@ -14,6 +14,7 @@
 #include "scores/CDBConnection.h"
 #include "scores/ScoreText.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -42,7 +43,7 @@ void CGame::SpawnApples()
     const auto x = static_cast<float>(std::rand() % kSpawnColumns);
     CApple apple(m_numberRange, m_appleSprite, x, kSpawnY, CurrentKind());
     m_apples.push_back(apple);
-    m_practice.Shown(apple);
+    m_practice.Shown(apple.GetProblem());
     // The list's copy owns the text now; the time beyond the interval is dropped.
     m_spawnTimer = 0.0f;
 }
@@ -67,6 +68,8 @@ void CGame::UpdateApples()
     {
         if (!it->m_active)
         {
+            // Past the bottom, unanswered.
+            m_practice.Missed(it->GetProblem(), false);
             it = EraseApple(m_apples, it);
             continue;
         }
@@ -81,6 +84,8 @@ void CGame::SubmitAnswer()
 {
     const int answer = ParseAnswer(m_answer);
     m_answer.clear();
+    const float sinceAnswer = m_sinceAnswer;
+    m_sinceAnswer = 0.0f;
 
     CMySound* sound = CMySound::Get();
     std::list<SDL_Rect> struck;
@@ -97,7 +102,9 @@ void CGame::SubmitAnswer()
         m_score += points * 100 + 100;
 
         const SDL_Rect box = it->m_box;
-        m_practice.Answered(*it);
+        // The time the player spent on this apple: since it appeared, or since the answer
+        // before, whichever came later.
+        m_practice.Answered(it->GetProblem(), std::min(it->m_age, sinceAnswer));
         it = EraseApple(m_apples, it);
         m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x), static_cast<float>(box.y),
                                points);
@@ -133,7 +140,7 @@ void CGame::CheckCollisions()
                 ++it;
                 continue;
             }
-            m_practice.Fell(*it);
+            m_practice.Missed(it->GetProblem(), true);
             it = EraseApple(m_apples, it);
             m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x),
                                    static_cast<float>(box.y), CScoreEffect::kHitMarker);

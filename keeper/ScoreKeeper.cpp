@@ -4,7 +4,8 @@
 // the code that runs with the games group; it is kept small enough to read in one sitting.
 #include "keeper/ScoreKeeper.h"
 
-#include "scores/PracticeRules.h"
+#include "learn/Learning.h"
+#include "learn/PracticeRules.h"
 #include "scores/PracticeTable.h"
 #include "scores/ScoreSchema.h"
 #include "scores/ScoreTable.h"
@@ -22,10 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <ctime>
+#include <initializer_list>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace
@@ -43,6 +44,7 @@ constexpr int kMostListed = 100;
 // The table keeps the best this many games; each store deletes the rest.
 constexpr int kKeptGames = 1000;
 
+// The requests an administrator gives by hand (the game's own are in ScoreKeeper.h).
 constexpr const char* kUsage =
     "usage: quorbel-scores check | store NAME SCORE | list COUNT | clear (root only)";
 constexpr const char* kSelectBest = "select name, score from scores order by score desc limit ?;";
@@ -61,7 +63,8 @@ enum ERequest
     REQUEST_LIST,
     REQUEST_CLEAR,
     REQUEST_PRACTICE,
-    REQUEST_LERNSTAND
+    REQUEST_LERNSTAND,
+    REQUEST_LEARNING
 };
 
 struct Request
@@ -72,6 +75,7 @@ struct Request
     std::vector<PracticeFact> m_facts; // the practice to add
     ProblemKind m_problemKind = PK_PLUS;
     int m_range = 0;
+    long long m_since = -1; // the Lernstand's week start, -1 for the shorter listing
 };
 
 // A decimal integer as the game writes one: digits with a leading minus when negative, no
@@ -89,25 +93,38 @@ bool ParseInteger(const char* text, int& value)
     return std::to_string(value) == text;
 }
 
-// The practice words of one game: each a possible fact, no problem twice, not too many.
+// The practice words of one game: each a possible fact, no problem twice, no more apples
+// than one game shows (PracticeRules::IsPossibleGame).
 bool ParseFacts(int count, const char* const* words, std::vector<PracticeFact>& facts)
 {
-    if (count < 1 || static_cast<std::size_t>(count) > PracticeRules::kMostFacts)
+    if (count < 1 || count > PracticeRules::kMostApplesPerGame)
     {
         return false;
     }
-    std::set<std::tuple<int, int, int>> problems;
     for (int i = 0; i < count; ++i)
     {
         PracticeFact fact;
-        if (!PracticeRules::FromWord(words[i], fact) || !PracticeRules::IsPossible(fact) ||
-            !problems.insert({fact.m_kind, fact.m_left, fact.m_right}).second)
+        if (!PracticeRules::FromWord(words[i], fact))
         {
             return false;
         }
         facts.push_back(fact);
     }
-    return true;
+    return PracticeRules::IsPossibleGame(facts);
+}
+
+// A calendar second as the game's clock gives one: 0 to 2^32 - 1, digits only.
+bool ParseTime(const char* text, long long& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || parsed < 0 || parsed > 0xffffffffLL)
+    {
+        return false;
+    }
+    value = parsed;
+    return std::to_string(value) == text;
 }
 
 bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Request& request)
@@ -142,15 +159,24 @@ bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Reques
                ParseFacts(count - 2, words + 2, request.m_facts);
     }
     int problemKind = 0;
-    if (kind == "lernstand" && count == 4 && ParseInteger(words[2], problemKind) &&
+    if (kind == "lernstand" && (count == 4 || count == 5) && ParseInteger(words[2], problemKind) &&
         problemKind >= PK_PLUS && problemKind <= PK_DIVIDE &&
-        ParseInteger(words[3], request.m_range))
+        ParseInteger(words[3], request.m_range) &&
+        (count == 4 || ParseTime(words[4], request.m_since)))
     {
         request.m_kind = REQUEST_LERNSTAND;
         request.m_name = ScoreText::SanitizeName(words[1]);
         request.m_problemKind = static_cast<ProblemKind>(problemKind);
         return request.m_name.size() <= kLongestName &&
                (request.m_range == 10 || request.m_range == 20 || request.m_range == 99);
+    }
+    if (kind == "learning" && count == 3 && ParseInteger(words[2], problemKind) &&
+        problemKind >= PK_PLUS && problemKind <= PK_DIVIDE)
+    {
+        request.m_kind = REQUEST_LEARNING;
+        request.m_name = ScoreText::SanitizeName(words[1]);
+        request.m_problemKind = static_cast<ProblemKind>(problemKind);
+        return request.m_name.size() <= kLongestName;
     }
     if (kind == "clear" && count == 1 && callerIsRoot)
     {
@@ -230,33 +256,81 @@ bool Finish(sqlite3* db, sqlite3_stmt* statement, bool bound, std::string& listi
     return step == SQLITE_DONE;
 }
 
-// NAME's record of one kind and range: a line of totals, then a line a listed problem.
+// Appends numbers to a listing as one line, separated by tabs.
+void AppendLine(std::string& listing, std::initializer_list<long long> numbers)
+{
+    const char* separator = "";
+    for (const long long number : numbers)
+    {
+        listing += separator + std::to_string(number);
+        separator = "\t";
+    }
+    listing.push_back('\n');
+}
+
+// NAME's record of one kind and range: a line of totals, then a line a listed problem; with
+// a week start, the totals end with the problems known since then and each problem with
+// its state.
 bool ListPractice(sqlite3* db, const Request& request, std::string& listing, std::string& error)
 {
     PracticeTotals totals;
-    if (!PracticeTable::Read(db, request.m_name, request.m_problemKind, request.m_range, totals))
+    const bool withState = request.m_since >= 0;
+    if (!PracticeTable::Read(db, request.m_name, request.m_problemKind, request.m_range,
+                             withState ? request.m_since : 0, true, totals))
     {
         error = sqlite3_errmsg(db);
         return false;
     }
-    listing = std::to_string(totals.m_facts) + '\t' + std::to_string(totals.m_shown) + '\t' +
-              std::to_string(totals.m_answered) + '\t' + std::to_string(totals.m_fell) + '\t' +
-              std::to_string(totals.m_totalMs) + '\n';
+    if (withState)
+    {
+        AppendLine(listing, {totals.m_facts, totals.m_shown, totals.m_answered, totals.m_fell,
+                             totals.m_totalMs, totals.m_learntSince});
+    }
+    else
+    {
+        AppendLine(listing, {totals.m_facts, totals.m_shown, totals.m_answered, totals.m_fell,
+                             totals.m_totalMs});
+    }
     for (const PracticeFact& fact : totals.m_listed)
     {
-        for (const long long value :
-             {static_cast<long long>(fact.m_left), static_cast<long long>(fact.m_right),
-              fact.m_shown, fact.m_answered, fact.m_fell, fact.m_totalMs})
+        if (withState)
         {
-            listing += std::to_string(value) + '\t';
+            const LearningState state = Learning::StateOf(fact);
+            AppendLine(listing, {fact.m_left, fact.m_right, fact.m_shown, fact.m_answered,
+                                 fact.m_fell, fact.m_totalMs, fact.m_slowestMs, state.m_box,
+                                 state.m_needs, state.m_due, state.m_learnt});
         }
-        listing += std::to_string(fact.m_slowestMs) + '\n';
+        else
+        {
+            AppendLine(listing, {fact.m_left, fact.m_right, fact.m_shown, fact.m_answered,
+                                 fact.m_fell, fact.m_totalMs, fact.m_slowestMs});
+        }
     }
     return true;
 }
 
-// Runs the request's statements; false with SQLite's text in `error`.
-bool Run(sqlite3* db, const Request& request, std::string& listing, std::string& error)
+// NAME's whole record of one kind for Üben: one line a problem with its counts and state.
+bool ListLearning(sqlite3* db, const Request& request, std::string& listing, std::string& error)
+{
+    std::vector<PracticeFact> facts;
+    if (!PracticeTable::ReadKind(db, request.m_name, request.m_problemKind, facts))
+    {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    for (const PracticeFact& fact : facts)
+    {
+        const LearningState state = Learning::StateOf(fact);
+        AppendLine(listing, {fact.m_left, fact.m_right, fact.m_shown, fact.m_answered, fact.m_fell,
+                             state.m_box, state.m_needs, state.m_due, state.m_learnt});
+    }
+    return true;
+}
+
+// Runs the request's statements for the caller's account; false with SQLite's text in
+// `error`.
+bool Run(sqlite3* db, const Request& request, long long account, std::string& listing,
+         std::string& error)
 {
     sqlite3_stmt* statement = nullptr;
     switch (request.m_kind)
@@ -289,7 +363,8 @@ bool Run(sqlite3* db, const Request& request, std::string& listing, std::string&
                Finish(db, statement, Prepare(db, ScoreTable::kDeleteScores, statement), listing,
                       error);
     case REQUEST_PRACTICE:
-        if (!PracticeTable::Store(db, request.m_name, request.m_facts))
+        if (!PracticeTable::Store(db, account, request.m_name, request.m_facts,
+                                  static_cast<long long>(std::time(nullptr))))
         {
             error = sqlite3_errmsg(db);
             return false;
@@ -297,6 +372,8 @@ bool Run(sqlite3* db, const Request& request, std::string& listing, std::string&
         return true;
     case REQUEST_LERNSTAND:
         return ListPractice(db, request, listing, error);
+    case REQUEST_LEARNING:
+        return ListLearning(db, request, listing, error);
     }
     return false;
 }
@@ -304,7 +381,8 @@ bool Run(sqlite3* db, const Request& request, std::string& listing, std::string&
 // The request in one transaction, which takes the database's write lock at once, so that the
 // schema checked at its start is the one its statements meet. The statements are bounded from
 // the moment the lock is held.
-bool RunChecked(sqlite3* db, const Request& request, std::string& listing, std::string& error)
+bool RunChecked(sqlite3* db, const Request& request, long long account, std::string& listing,
+                std::string& error)
 {
     if (!Exec(db, "begin immediate;", error))
     {
@@ -313,7 +391,7 @@ bool RunChecked(sqlite3* db, const Request& request, std::string& listing, std::
     bool served = false;
     {
         const ScoreSchema::CStatementBound bound(db);
-        served = ScoreSchema::Check(db, error) && Run(db, request, listing, error) &&
+        served = ScoreSchema::Check(db, error) && Run(db, request, account, listing, error) &&
                  Exec(db, "commit;", error);
     }
     if (!served)
@@ -321,6 +399,31 @@ bool RunChecked(sqlite3* db, const Request& request, std::string& listing, std::
         sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
     }
     return served;
+}
+
+// After a practice request: the account's least recently practised rows beyond its share go,
+// and so do rows from before accounts were kept beyond theirs, in a transaction of their
+// own, so that a prune that runs out of time never costs the stored game. What is left goes
+// at the next request.
+void PruneAccount(sqlite3* db, long long account)
+{
+    std::string error;
+    if (!Exec(db, "begin immediate;", error))
+    {
+        return;
+    }
+    bool pruned = false;
+    {
+        const ScoreSchema::CStatementBound bound(db);
+        pruned = PracticeTable::Prune(db, account, ScoreTable::kAccountRowLimit, false) &&
+                 PracticeTable::Prune(db, ScoreTable::kNoAccount, ScoreTable::kPracticeRowLimit,
+                                      false) &&
+                 Exec(db, "commit;", error);
+    }
+    if (!pruned)
+    {
+        sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+    }
 }
 
 // The number a pragma reads, or -1.
@@ -353,6 +456,12 @@ void TurnOnAutoVacuum(sqlite3* db)
 namespace ScoreKeeper
 {
 int Serve(int count, const char* const* words, const char* databasePath, bool callerIsRoot)
+{
+    return Serve(count, words, databasePath, callerIsRoot, static_cast<long long>(getuid()));
+}
+
+int Serve(int count, const char* const* words, const char* databasePath, bool callerIsRoot,
+          long long account)
 {
     Request request;
     if (!ParseRequest(count, words, callerIsRoot, request))
@@ -391,7 +500,11 @@ int Serve(int count, const char* const* words, const char* databasePath, bool ca
     // does not read it cannot hold the database's lock and so stall the other players.
     std::string listing;
     std::string error;
-    bool served = RunChecked(db, request, listing, error);
+    bool served = RunChecked(db, request, account, listing, error);
+    if (served && request.m_kind == REQUEST_PRACTICE)
+    {
+        PruneAccount(db, account);
+    }
     if (served)
     {
         TurnOnAutoVacuum(db);

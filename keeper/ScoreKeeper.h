@@ -9,7 +9,7 @@
 //   list COUNT         the COUNT (1 to 100) best games, one "<score>\t<name>" line each,
 //                      best first
 //   practice NAME FACT...       add one game's practice to NAME's record, one word a problem
-//                               (scores/PracticeRules.h), each possible for one game, no
+//                               (learn/PracticeRules.h), each possible for one game, no
 //                               problem twice, at most PracticeRules::kMostFacts
 //   lernstand NAME KIND RANGE   NAME's record of KIND (0 to 3) for the Lernstand page, RANGE
 //                               10, 20 or 99: a line "<problems>\t<shown>\t<answered>\t<fell>
@@ -34,7 +34,12 @@ enum EExit
     KEEPER_BAD_REQUEST = 3,    // the request was refused before the database was touched
 };
 
-// Serves the request made of `count` words on the database file at `databasePath`.
-// `callerIsRoot` allows the clear request. Returns the exit code.
+// Serves the request made of `count` words on the database file at `databasePath` for the
+// caller's `account` (its real user ID), which owns the practice rows it writes; no request
+// changes or removes another account's rows but root's clear. `callerIsRoot` allows the
+// clear request. Returns the exit code.
+int Serve(int count, const char* const* words, const char* databasePath, bool callerIsRoot,
+          long long account);
+// The same for the account of the process's real user ID.
 int Serve(int count, const char* const* words, const char* databasePath, bool callerIsRoot);
 } // namespace ScoreKeeper

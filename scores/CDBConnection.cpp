@@ -7,8 +7,9 @@
 // files.
 #include "scores/CDBConnection.h"
 
+#include "game/SharedRandom.h"
+#include "learn/PracticeRules.h"
 #include "scores/DatabaseError.h"
-#include "scores/PracticeRules.h"
 #include "scores/PracticeTable.h"
 #include "scores/ScorePath.h"
 #include "scores/ScoreSchema.h"
@@ -204,36 +205,45 @@ bool CDBConnection::StorePractice(std::string name, const std::vector<PracticeFa
         return false;
     }
     constexpr const char* kReason = "Kann Lernstand nicht schreiben";
-    bool possible = facts.size() <= PracticeRules::kMostFacts;
-    for (const PracticeFact& fact : facts)
-    {
-        possible = possible && PracticeRules::IsPossible(fact);
-    }
-    if (!possible)
+    if (!PracticeRules::IsPossibleGame(facts))
     {
         ReportDatabaseError("practice that no game can have made", kReason);
         return false;
     }
-    const ScoreSchema::CStatementBound bound(m_db);
-    if (!BeginChecked(m_db, kBeginWrite, kReason))
     {
-        return false;
+        const ScoreSchema::CStatementBound bound(m_db);
+        if (!BeginChecked(m_db, kBeginWrite, kReason))
+        {
+            return false;
+        }
+        bool stored = PracticeTable::Store(m_db, ScoreTable::kNoAccount, name, facts,
+                                           static_cast<long long>(SharedRandom::Now()));
+        if (!stored)
+        {
+            ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
+        }
+        if (!End(m_db, stored, kReason))
+        {
+            return false;
+        }
     }
-    bool stored = PracticeTable::Store(m_db, name, facts);
-    if (!stored)
+    // The rows beyond the bound go in a transaction of their own: a prune that runs out of
+    // time costs nothing of the game just stored, and goes on at the next store.
     {
-        ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
+        const ScoreSchema::CStatementBound bound(m_db);
+        if (sqlite3_exec(m_db, kBeginWrite, nullptr, nullptr, nullptr) == SQLITE_OK)
+        {
+            const bool pruned = PracticeTable::Prune(m_db, ScoreTable::kNoAccount,
+                                                     ScoreTable::kPracticeRowLimit, true);
+            sqlite3_exec(m_db, pruned ? kCommit : kRollback, nullptr, nullptr, nullptr);
+        }
     }
-    stored = End(m_db, stored, kReason);
-    if (stored)
-    {
-        ScorePath::Persist();
-    }
-    return stored;
+    ScorePath::Persist();
+    return true;
 }
 
 bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
-                                PracticeTotals& totals)
+                                PracticeTotals& totals, long long since)
 {
     totals = PracticeTotals();
     if (m_db == nullptr)
@@ -247,11 +257,35 @@ bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
     {
         return false;
     }
-    bool read = PracticeTable::Read(m_db, name, kind, range, totals);
+    bool read = PracticeTable::Read(m_db, name, kind, range, since, false, totals);
     if (!read)
     {
         ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
         totals = PracticeTotals();
+    }
+    return End(m_db, read, kReason);
+}
+
+bool CDBConnection::GetLearning(std::string name, ProblemKind kind,
+                                std::vector<PracticeFact>& facts)
+{
+    facts.clear();
+    if (m_db == nullptr)
+    {
+        return false;
+    }
+    name = ScoreText::SanitizeName(name);
+    constexpr const char* kReason = "Kann Lernstand nicht lesen";
+    const ScoreSchema::CStatementBound bound(m_db);
+    if (!BeginChecked(m_db, kBeginRead, kReason))
+    {
+        return false;
+    }
+    const bool read = PracticeTable::ReadKind(m_db, name, kind, facts);
+    if (!read)
+    {
+        ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
+        facts.clear();
     }
     return End(m_db, read, kReason);
 }

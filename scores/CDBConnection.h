@@ -11,7 +11,7 @@
 #pragma once
 
 #include "app/TSingleton.h"
-#include "scores/PracticeFact.h"
+#include "learn/PracticeFact.h"
 
 #include <sqlite3.h>
 
@@ -32,14 +32,18 @@ public:
     bool InsertScore(std::string name, int score);
     // The three best games as display rows, or the error row alone.
     std::vector<Row> GetHighscores();
-    // Adds one game's practice (each fact possible for one game, see PracticeRules) to the
-    // record of the sanitised name; false, reported, when it was not stored. Nothing is
-    // kept for kNoName.
+    // Adds one game's practice (PracticeRules::IsPossibleGame) to the record of the
+    // sanitised name; false, reported, when it was not stored. Nothing is kept for kNoName.
     bool StorePractice(std::string name, const std::vector<PracticeFact>& facts);
     // The sanitised name's record of one kind: its totals and the problems whose table
-    // numbers are within `range`, the hardest first, at most PracticeRules::kMostListed.
-    // False, reported, when it cannot be read.
-    bool GetPractice(std::string name, ProblemKind kind, int range, PracticeTotals& totals);
+    // numbers are within `range`, the hardest first, at most PracticeRules::kMostListed, and
+    // (with `since`, a calendar second) how many of them became known since then. False,
+    // reported, when it cannot be read.
+    bool GetPractice(std::string name, ProblemKind kind, int range, PracticeTotals& totals,
+                     long long since = 0);
+    // The sanitised name's whole record of one kind, with each problem's learning state, for
+    // Üben. False, reported, when it cannot be read.
+    bool GetLearning(std::string name, ProblemKind kind, std::vector<PracticeFact>& facts);
     // Empties both tables; false, reported, when they were not emptied.
     bool ClearAll();
 

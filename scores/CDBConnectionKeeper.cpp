@@ -8,9 +8,9 @@
 #include "scores/CDBConnection.h"
 
 #include "keeper/ScoreKeeper.h"
+#include "learn/PracticeRules.h"
 #include "scores/DatabaseError.h"
 #include "scores/KeeperCall.h"
-#include "scores/PracticeRules.h"
 #include "scores/ScorePath.h"
 #include "scores/ScoreText.h"
 
@@ -73,6 +73,32 @@ std::vector<long long> NumbersOfLine(const std::string& answer, std::size_t& sta
     }
     start = end + 1;
     return numbers;
+}
+
+// A problem and its counts from a line of the keeper's answer: left, right, shown,
+// answered, fell.
+PracticeFact FactOfLine(ProblemKind kind, const std::vector<long long>& line)
+{
+    PracticeFact fact;
+    fact.m_kind = kind;
+    fact.m_left = static_cast<int>(line[0]);
+    fact.m_right = static_cast<int>(line[1]);
+    fact.m_shown = line[2];
+    fact.m_answered = line[3];
+    fact.m_fell = line[4];
+    return fact;
+}
+
+// A learning state from four fields of a line from `first` on: box, needs, due, learnt.
+LearningState StateOfLine(const std::vector<long long>& line, std::size_t first)
+{
+    LearningState state;
+    state.m_box = static_cast<int>(line[first]);
+    state.m_needs = static_cast<int>(line[first + 1]);
+    state.m_due = line[first + 2];
+    state.m_learnt = line[first + 3];
+    state.m_recorded = true;
+    return state;
 }
 } // namespace
 
@@ -172,7 +198,7 @@ bool CDBConnection::StorePractice(std::string name, const std::vector<PracticeFa
 }
 
 bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
-                                PracticeTotals& totals)
+                                PracticeTotals& totals, long long since)
 {
     totals = PracticeTotals();
     if (!m_keeperOpened)
@@ -181,15 +207,15 @@ bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
     }
     std::string answer;
     if (Ask({"lernstand", ScoreText::SanitizeName(name), std::to_string(kind),
-             std::to_string(range)},
+             std::to_string(range), std::to_string(std::max(since, 0LL))},
             answer) != ScoreKeeper::KEEPER_DONE)
     {
         ReportDatabaseError(answer.c_str(), "Kann Lernstand nicht lesen");
         return false;
     }
-    // The totals first, then one line a problem.
-    constexpr std::size_t kTotalsFields = 5;
-    constexpr std::size_t kFactFields = 7;
+    // The totals first, then one line a problem, each with its state.
+    constexpr std::size_t kTotalsFields = 6;
+    constexpr std::size_t kFactFields = 11;
     std::size_t start = 0;
     const std::vector<long long> sums = NumbersOfLine(answer, start);
     if (sums.size() == kTotalsFields)
@@ -199,6 +225,7 @@ bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
         totals.m_answered = sums[2];
         totals.m_fell = sums[3];
         totals.m_totalMs = sums[4];
+        totals.m_learntSince = sums[5];
     }
     while (start < answer.size() &&
            totals.m_listed.size() < static_cast<std::size_t>(PracticeRules::kMostListed))
@@ -208,16 +235,41 @@ bool CDBConnection::GetPractice(std::string name, ProblemKind kind, int range,
         {
             continue;
         }
-        PracticeFact fact;
-        fact.m_kind = kind;
-        fact.m_left = static_cast<int>(line[0]);
-        fact.m_right = static_cast<int>(line[1]);
-        fact.m_shown = line[2];
-        fact.m_answered = line[3];
-        fact.m_fell = line[4];
+        PracticeFact fact = FactOfLine(kind, line);
         fact.m_totalMs = line[5];
         fact.m_slowestMs = line[6];
+        fact.m_state = StateOfLine(line, 7);
         totals.m_listed.push_back(fact);
+    }
+    return true;
+}
+
+bool CDBConnection::GetLearning(std::string name, ProblemKind kind,
+                                std::vector<PracticeFact>& facts)
+{
+    facts.clear();
+    if (!m_keeperOpened)
+    {
+        return false;
+    }
+    std::string answer;
+    if (Ask({"learning", ScoreText::SanitizeName(name), std::to_string(kind)}, answer) !=
+        ScoreKeeper::KEEPER_DONE)
+    {
+        ReportDatabaseError(answer.c_str(), "Kann Lernstand nicht lesen");
+        return false;
+    }
+    constexpr std::size_t kFactFields = 9;
+    std::size_t start = 0;
+    while (start < answer.size())
+    {
+        const std::vector<long long> line = NumbersOfLine(answer, start);
+        if (line.size() == kFactFields)
+        {
+            PracticeFact fact = FactOfLine(kind, line);
+            fact.m_state = StateOfLine(line, 5);
+            facts.push_back(fact);
+        }
     }
     return true;
 }

@@ -2,26 +2,34 @@
 // of problem F12 chose, read from the score database and drawn on its own picture. For a
 // kind whose problems fit one 10 x 10 table (the Einmaleins, sums and differences of the
 // range 10) every problem of the table is a cell; for the larger ranges the hardest problems
-// come first, each with its mean answer time. The page is built once and rebuilt when the
-// kind or the range changes.
+// come first, each with its mean answer time. Each cell is coloured by the problem's
+// learning state and carries a mark as well (a full circle, a half circle, "!"), which the
+// legend shows too, so the page reads the same to a child or parent who does not tell red
+// from green. A line at the top tells how many problems became known this week. The page is
+// built once and rebuilt when the kind or the range changes.
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
 #include "assets/BakedPictures.h"
+#include "game/SharedRandom.h"
+#include "learn/Learning.h"
+#include "learn/PracticeRules.h"
 #include "media/CMyFont.h"
 #include "media/CSprite.h"
 #include "scores/CDBConnection.h"
 #include "scores/LernstandText.h"
-#include "scores/PracticeRules.h"
 #include "scores/ScoreText.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace
 {
 constexpr const char* kPageFile = BakedPictures::kLernstand.file;
 constexpr SDL_Point kName{248, 32};
 constexpr SDL_Point kSummary{50, 70};
+// The right end and top of the line of this week's progress, beside the name.
+constexpr SDL_Point kProgress{750, 38};
 // The board the cells lie on (the picture's dark field, inside its border).
 constexpr SDL_Rect kBoard{50, 106, 700, 400};
 constexpr int kTableSize = 10;
@@ -39,6 +47,14 @@ constexpr SDL_Color kFill[] = {
 };
 constexpr SDL_Color kDarkText{0x1d, 0x27, 0x44, 255};
 constexpr SDL_Color kLightText{0xe6, 0xe9, 0xf2, 255};
+// Each colour's mark (UTF-8): none for a problem not met, a full circle for a known one, a
+// half circle for one answered but not yet quickly enough, "!" for one to practise.
+constexpr const char* kMarks[] = {"", "\xe2\x97\x8f", "\xe2\x97\x90", "!"};
+// The width of a table cell's mark column.
+constexpr int kMarkWidth = 13;
+// The legend's swatches in the picture, in the order of the colours.
+constexpr SDL_Rect kLegend[] = {
+    {590, 528, 22, 22}, {50, 528, 22, 22}, {232, 528, 22, 22}, {450, 528, 22, 22}};
 
 // Renders a text (Latin-1, or UTF-8 when `utf8`) in a colour and blits it with its top left
 // at `x`, `y`, or centred in `box` when one is given.
@@ -62,20 +78,37 @@ void Write(SDL_Surface* page, TTF_Font* font, const std::string& text, SDL_Color
     SDL_FreeSurface(rendered);
 }
 
-// One cell: filled in the problem's colour, the problem on it, and below it the mean
-// answer time when `withTime`.
+// Renders a Latin-1 text in the light colour and blits it with its top right at `corner`.
+void WriteRightAligned(SDL_Surface* page, TTF_Font* font, const std::string& text, SDL_Point corner)
+{
+    SDL_Surface* rendered = CMyFont::RenderBold(font, text.c_str());
+    if (rendered == nullptr)
+    {
+        return;
+    }
+    SDL_SetSurfaceColorMod(rendered, kLightText.r, kLightText.g, kLightText.b);
+    SDL_Rect where{corner.x - rendered->w, corner.y, 0, 0};
+    SDL_UpperBlit(rendered, nullptr, page, &where);
+    SDL_FreeSurface(rendered);
+}
+
+// One cell: filled in the problem's colour, its mark and the problem on it, and below it the
+// mean answer time when `withTime`.
 void DrawCell(SDL_Surface* page, const SDL_Rect& cell, const PracticeFact& fact, bool withTime)
 {
-    const LernstandText::EMastery mastery = LernstandText::MasteryOf(fact);
+    const Learning::EMastery mastery = Learning::MasteryOf(fact);
     const SDL_Color fill = kFill[mastery];
     SDL_Rect inner{cell.x + kCellGap, cell.y + kCellGap, cell.w - 2 * kCellGap,
                    cell.h - 2 * kCellGap};
     SDL_FillRect(page, &inner, SDL_MapRGB(page->format, fill.r, fill.g, fill.b));
-    const SDL_Color text = mastery == LernstandText::MASTERY_NOT_MET ? kLightText : kDarkText;
+    const SDL_Color text = mastery == Learning::MASTERY_NOT_MET ? kLightText : kDarkText;
     CMyFont* font = CMyFont::Get();
     if (!withTime)
     {
-        Write(page, font->m_smallFont, LernstandText::ProblemText(fact), text, 0, 0, &inner);
+        SDL_Rect mark{inner.x + 1, inner.y, kMarkWidth, inner.h};
+        SDL_Rect problem{inner.x + kMarkWidth - 2, inner.y, inner.w - kMarkWidth + 2, inner.h};
+        Write(page, font->m_smallFont, kMarks[mastery], text, 0, 0, &mark, true);
+        Write(page, font->m_smallFont, LernstandText::ProblemText(fact), text, 0, 0, &problem);
         return;
     }
     SDL_Rect upper = inner;
@@ -83,8 +116,20 @@ void DrawCell(SDL_Surface* page, const SDL_Rect& cell, const PracticeFact& fact,
     SDL_Rect lower = inner;
     lower.y = upper.y + upper.h - 4;
     lower.h = inner.h - upper.h + 4;
+    SDL_Rect mark{inner.x + 2, inner.y + 1, kMarkWidth, kMarkWidth + 4};
+    Write(page, font->m_smallFont, kMarks[mastery], text, 0, 0, &mark, true);
     Write(page, font->m_largeFont, LernstandText::ProblemText(fact), text, 0, 0, &upper);
     Write(page, font->m_smallFont, LernstandText::MeanText(fact), text, 0, 0, &lower);
+}
+
+// The marks on the legend's swatches.
+void DrawLegendMarks(SDL_Surface* page)
+{
+    for (int mastery = Learning::MASTERY_QUICK; mastery <= Learning::MASTERY_PRACTISE; ++mastery)
+    {
+        Write(page, CMyFont::Get()->m_smallFont, kMarks[mastery], kDarkText, 0, 0,
+              &kLegend[mastery], true);
+    }
 }
 
 // Every problem of the 10 x 10 table, the met ones from the record.
@@ -163,13 +208,29 @@ void CGame::DrawLernstand()
         const bool named = ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName;
         PracticeTotals totals;
         std::string summary = "Gib auf der Startseite deinen Namen ein.";
+        DrawLegendMarks(m_lernstandPage);
         if (named)
         {
             Write(m_lernstandPage, font->m_largeFont, ScoreText::ShownName(m_playerName),
                   kLightText, kName.x, kName.y, nullptr, true);
-            summary = CDBConnection::Get()->GetPractice(m_playerName, kind, m_numberRange, totals)
-                          ? LernstandText::Summary(kind, totals)
-                          : "Der Lernstand kann gerade nicht gelesen werden.";
+            const auto now = static_cast<std::time_t>(SharedRandom::Now());
+            std::tm local{};
+            const std::tm* converted = std::localtime(&now);
+            if (converted != nullptr)
+            {
+                local = *converted;
+            }
+            const long long weekStart = Learning::WeekStart(now, local);
+            const bool read = CDBConnection::Get()->GetPractice(m_playerName, kind, m_numberRange,
+                                                                totals, weekStart);
+            summary = read ? LernstandText::Summary(kind, totals)
+                           : "Der Lernstand kann gerade nicht gelesen werden.";
+            if (read && converted != nullptr)
+            {
+                WriteRightAligned(m_lernstandPage, font->m_smallFont,
+                                  LernstandText::Progress(totals.m_learntSince, local.tm_wday),
+                                  kProgress);
+            }
         }
         Write(m_lernstandPage, font->m_largeFont, summary, kLightText, kSummary.x, kSummary.y);
         if (kind == PK_TIMES || kind == PK_DIVIDE || m_numberRange <= kTableSize)

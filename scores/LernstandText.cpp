@@ -1,18 +1,28 @@
-// LernstandText: the Lernstand page's colour rule and texts.
+// LernstandText: the Lernstand page's texts.
 #include "scores/LernstandText.h"
+
+#include "learn/Problem.h"
+
+#include <cmath>
 
 namespace LernstandText
 {
 namespace
 {
 constexpr const char* kKindNames[] = {"Plus", "Minus", "Mal", "Geteilt"};
-constexpr const char* kSigns[] = {" + ", " - ", " \xb7 ", " : "};
 
-// Tenths of a second as "3,2", rounded to the nearest tenth.
+// Tenths of a second as "3,2", rounded to the nearest tenth. The whole milliseconds of the
+// mean come first, so no product can overflow, whatever the counts.
 std::string Seconds(long long totalMs, long long count)
 {
-    const long long tenths = (totalMs + count * 50) / (count * 100);
+    const long long tenths = (totalMs / count + 50) / 100;
     return std::to_string(tenths / 10) + ',' + std::to_string(tenths % 10);
+}
+
+// How many of ten of `whole` `part` is, rounded (0 to 10 where part is at most whole).
+long long OfTen(long long part, long long whole)
+{
+    return std::llround(static_cast<long double>(part) * 10.0L / static_cast<long double>(whole));
 }
 } // namespace
 
@@ -25,22 +35,9 @@ PracticeFact FactAt(ProblemKind kind, int row, int column)
     return fact;
 }
 
-EMastery MasteryOf(const PracticeFact& fact)
-{
-    if (fact.m_shown <= 0)
-    {
-        return MASTERY_NOT_MET;
-    }
-    if (fact.m_fell >= fact.m_answered)
-    {
-        return MASTERY_PRACTISE;
-    }
-    return fact.m_fell == 0 && fact.m_slowestMs <= kQuickMs ? MASTERY_QUICK : MASTERY_SLOW;
-}
-
 std::string ProblemText(const PracticeFact& fact)
 {
-    return std::to_string(fact.m_left) + kSigns[fact.m_kind] + std::to_string(fact.m_right);
+    return Problems::Text({fact.m_kind, fact.m_left, fact.m_right});
 }
 
 std::string MeanText(const PracticeFact& fact)
@@ -59,12 +56,21 @@ std::string Summary(ProblemKind kind, const PracticeTotals& totals)
     line += std::to_string(totals.m_facts) + (totals.m_facts == 1 ? " Aufgabe" : " Aufgaben") +
             " ge\xfc"
             "bt, " +
-            std::to_string((totals.m_answered * 10 + totals.m_shown / 2) / totals.m_shown) +
-            " von 10 richtig";
+            std::to_string(OfTen(totals.m_answered, totals.m_shown)) + " von 10 richtig";
     if (totals.m_answered > 0)
     {
         line += ", im Mittel " + Seconds(totals.m_totalMs, totals.m_answered) + " Sekunden";
     }
     return line;
+}
+std::string Progress(long long learnt, int weekday)
+{
+    std::string line = weekday == 1 ? "Heute " : "Seit Montag ";
+    if (learnt <= 0)
+    {
+        return line + "noch keine Aufgabe neu schnell gewusst";
+    }
+    return line + std::to_string(learnt) + (learnt == 1 ? " Aufgabe" : " Aufgaben") +
+           " neu schnell gewusst";
 }
 } // namespace LernstandText

@@ -2,96 +2,433 @@
 // score keeper both run, inside a transaction that the caller opened with the schema check.
 #include "scores/PracticeTable.h"
 
-#include "scores/PracticeRules.h"
+#include "learn/Learning.h"
+#include "learn/PracticeRules.h"
 #include "scores/ScoreTable.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <utility>
 
 namespace PracticeTable
 {
 namespace
 {
-// Prepares one statement; false when it cannot be (the caller finalizes it either way).
-bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt*& statement)
+// Prepares a statement and owns it until it goes out of scope.
+class CStatement
 {
-    return sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+public:
+    CStatement(sqlite3* db, const char* sql)
+    {
+        m_prepared = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) == SQLITE_OK;
+    }
+    ~CStatement() { sqlite3_finalize(m_statement); }
+    CStatement(const CStatement&) = delete;
+    CStatement& operator=(const CStatement&) = delete;
+
+    bool Prepared() const { return m_prepared; }
+    bool Bind(int parameter, long long value)
+    {
+        return m_prepared && sqlite3_bind_int64(m_statement, parameter, value) == SQLITE_OK;
+    }
+    bool Bind(int parameter, const std::string& text)
+    {
+        return m_prepared && sqlite3_bind_text(m_statement, parameter, text.c_str(), -1,
+                                               SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    // The next step: SQLITE_ROW, SQLITE_DONE or an error.
+    int Step() { return m_prepared ? sqlite3_step(m_statement) : SQLITE_ERROR; }
+    void Reset() { sqlite3_reset(m_statement); }
+    sqlite3_stmt* Get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_prepared = false;
+};
+
+// The sum of two non-negative counts, at most the largest long long.
+long long Saturated(long long a, long long b)
+{
+    return a > LLONG_MAX - b ? LLONG_MAX : a + b;
 }
 
-// Adds one fact with the store's stamp; false when a statement fails.
-bool StoreFact(sqlite3_stmt* statement, const PracticeFact& fact)
+bool BindKey(CStatement& statement, const Row& row)
 {
-    sqlite3_reset(statement);
-    const long long values[] = {fact.m_kind,     fact.m_left, fact.m_right,   fact.m_shown,
-                                fact.m_answered, fact.m_fell, fact.m_totalMs, fact.m_slowestMs};
-    bool bound = true;
-    int parameter = 2; // after the name
+    return statement.Bind(1, row.m_name) && statement.Bind(2, row.m_fact.m_kind) &&
+           statement.Bind(3, row.m_fact.m_left) && statement.Bind(4, row.m_fact.m_right);
+}
+
+// Writes one row whole with a prepared kPutPractice; false when it fails.
+bool PutWith(CStatement& statement, const Row& row)
+{
+    statement.Reset();
+    const PracticeFact& fact = row.m_fact;
+    const long long values[] = {row.m_owner,           fact.m_shown,         fact.m_answered,
+                                fact.m_fell,           fact.m_totalMs,       fact.m_slowestMs,
+                                fact.m_state.m_box,    fact.m_state.m_needs, fact.m_state.m_due,
+                                fact.m_state.m_learnt, fact.m_seen,          row.m_stamp};
+    bool bound = BindKey(statement, row);
+    int parameter = 5;
     for (const long long value : values)
     {
-        bound = bound && sqlite3_bind_int64(statement, parameter++, value) == SQLITE_OK;
+        bound = bound && statement.Bind(parameter++, value);
     }
-    return bound && sqlite3_step(statement) == SQLITE_DONE;
+    return bound && statement.Step() == SQLITE_DONE;
+}
+
+// Deletes one row by its key; false when the statement fails.
+bool Delete(sqlite3* db, const Row& row)
+{
+    CStatement statement(db, ScoreTable::kDeletePracticeRow);
+    return BindKey(statement, row) && statement.Bind(5, row.m_owner) &&
+           statement.Step() == SQLITE_DONE;
+}
+
+// A row's owner and stamp are ones the record can hold.
+bool IsSoundRow(const Row& row)
+{
+    return row.m_owner >= ScoreTable::kNoAccount && row.m_owner <= ScoreTable::kLargestAccount &&
+           row.m_stamp >= 1 && row.m_stamp <= ScoreTable::kLargestStamp &&
+           PracticeRules::IsSound(row.m_fact);
+}
+
+// The rows of one name and kind, the sound ones joined per problem (keyed by its numbers)
+// and the others in `unsound`.
+bool ReadJoined(sqlite3* db, const std::string& name, ProblemKind kind,
+                std::map<std::pair<int, int>, PracticeFact>& facts, std::vector<Row>& unsound)
+{
+    CStatement statement(db, ScoreTable::kPracticeRowsOfKind);
+    if (!statement.Bind(1, name) || !statement.Bind(2, kind))
+    {
+        return false;
+    }
+    int step = statement.Step();
+    for (; step == SQLITE_ROW; step = statement.Step())
+    {
+        const Row row = RowAt(statement.Get());
+        if (!IsSoundRow(row))
+        {
+            unsound.push_back(row);
+            continue;
+        }
+        const std::pair<int, int> key{row.m_fact.m_left, row.m_fact.m_right};
+        const auto found = facts.find(key);
+        if (found == facts.end())
+        {
+            facts.emplace(key, row.m_fact);
+        }
+        else
+        {
+            found->second = PracticeRules::Joined(found->second, row.m_fact);
+        }
+    }
+    return step == SQLITE_DONE;
+}
+
+// Deletes the rows; false when a statement fails.
+bool DeleteAll(sqlite3* db, const std::vector<Row>& rows)
+{
+    bool deleted = true;
+    for (const Row& row : rows)
+    {
+        deleted = Delete(db, row) && deleted;
+    }
+    return deleted;
+}
+
+// The hardest problems first: those that fell most often, then those never answered, then
+// those with the longest mean time (whole milliseconds); then by their numbers.
+bool Harder(const PracticeFact& a, const PracticeFact& b)
+{
+    if (a.m_fell != b.m_fell)
+    {
+        return a.m_fell > b.m_fell;
+    }
+    if ((a.m_answered == 0) != (b.m_answered == 0))
+    {
+        return a.m_answered == 0;
+    }
+    const long long meanA = a.m_totalMs / std::max(a.m_answered, 1LL);
+    const long long meanB = b.m_totalMs / std::max(b.m_answered, 1LL);
+    if (meanA != meanB)
+    {
+        return meanA > meanB;
+    }
+    return std::make_pair(a.m_left, a.m_right) < std::make_pair(b.m_left, b.m_right);
 }
 } // namespace
 
-bool Store(sqlite3* db, const std::string& name, const std::vector<PracticeFact>& facts)
+Row RowAt(sqlite3_stmt* statement)
 {
-    sqlite3_stmt* statement = nullptr;
-    bool stored = Prepare(db, ScoreTable::kNextPracticeStamp, statement) &&
-                  sqlite3_step(statement) == SQLITE_ROW;
-    const sqlite3_int64 stamp = stored ? sqlite3_column_int64(statement, 0) : 0;
-    sqlite3_finalize(statement);
-    statement = nullptr;
-    stored = stored && Prepare(db, ScoreTable::kStorePractice, statement) &&
-             sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-             sqlite3_bind_int64(statement, 10, stamp) == SQLITE_OK;
-    for (const PracticeFact& fact : facts)
+    const auto number = [statement](int column) { return sqlite3_column_int64(statement, column); };
+    // Numbers beyond int are out of every bound; they are kept out of the int fields as such.
+    const auto small = [&number](int column)
     {
-        stored = stored && StoreFact(statement, fact);
-    }
-    sqlite3_finalize(statement);
-    statement = nullptr;
-    stored = stored && Prepare(db, ScoreTable::kPrunePractice, statement) &&
-             sqlite3_bind_int(statement, 1, ScoreTable::kPracticeRowLimit) == SQLITE_OK &&
-             sqlite3_step(statement) == SQLITE_DONE;
-    sqlite3_finalize(statement);
-    return stored;
+        const long long value = number(column);
+        return value < INT_MIN || value > INT_MAX ? INT_MIN : static_cast<int>(value);
+    };
+    Row row;
+    const unsigned char* name = sqlite3_column_text(statement, 0);
+    row.m_name = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+    const long long kind = number(1);
+    row.m_fact.m_kind =
+        kind >= PK_PLUS && kind <= PK_DIVIDE ? static_cast<ProblemKind>(kind) : PK_PLUS;
+    row.m_fact.m_left = kind >= PK_PLUS && kind <= PK_DIVIDE ? small(2) : INT_MIN;
+    row.m_fact.m_right = small(3);
+    row.m_owner = number(4);
+    row.m_fact.m_shown = number(5);
+    row.m_fact.m_answered = number(6);
+    row.m_fact.m_fell = number(7);
+    row.m_fact.m_totalMs = number(8);
+    row.m_fact.m_slowestMs = number(9);
+    row.m_fact.m_state.m_box = small(10);
+    row.m_fact.m_state.m_needs = small(11);
+    row.m_fact.m_state.m_due = number(12);
+    row.m_fact.m_state.m_learnt = number(13);
+    row.m_fact.m_state.m_recorded = true;
+    row.m_fact.m_seen = number(14);
+    row.m_stamp = number(15);
+    return row;
 }
 
-bool Read(sqlite3* db, const std::string& name, ProblemKind kind, int range, PracticeTotals& totals)
+bool Put(sqlite3* db, const Row& row)
 {
-    sqlite3_stmt* statement = nullptr;
-    bool read = Prepare(db, ScoreTable::kPracticeTotals, statement) &&
-                sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-                sqlite3_bind_int(statement, 2, kind) == SQLITE_OK &&
-                sqlite3_step(statement) == SQLITE_ROW;
-    if (read)
+    CStatement statement(db, ScoreTable::kPutPractice);
+    return PutWith(statement, row);
+}
+
+bool Store(sqlite3* db, long long owner, const std::string& name,
+           const std::vector<PracticeFact>& facts, long long now)
+{
+    CStatement stampStatement(db, ScoreTable::kNextPracticeStamp);
+    if (!stampStatement.Bind(1, owner) || !stampStatement.Bind(2, ScoreTable::kLargestStamp) ||
+        stampStatement.Step() != SQLITE_ROW)
     {
-        totals.m_facts = sqlite3_column_int64(statement, 0);
-        totals.m_shown = sqlite3_column_int64(statement, 1);
-        totals.m_answered = sqlite3_column_int64(statement, 2);
-        totals.m_fell = sqlite3_column_int64(statement, 3);
-        totals.m_totalMs = sqlite3_column_int64(statement, 4);
+        return false;
     }
-    sqlite3_finalize(statement);
-    statement = nullptr;
-    read = read && Prepare(db, ScoreTable::kPracticeFacts, statement) &&
-           sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-           sqlite3_bind_int(statement, 2, kind) == SQLITE_OK &&
-           sqlite3_bind_int(statement, 3, range) == SQLITE_OK &&
-           sqlite3_bind_int(statement, 4, PracticeRules::kMostListed) == SQLITE_OK;
-    int step = read ? sqlite3_step(statement) : SQLITE_ERROR;
-    for (; step == SQLITE_ROW; step = sqlite3_step(statement))
+    const long long stamp =
+        std::min(sqlite3_column_int64(stampStatement.Get(), 0), ScoreTable::kLargestStamp);
+    CStatement rows(db, ScoreTable::kPracticeRowsOfProblem);
+    CStatement put(db, ScoreTable::kPutPractice);
+    if (!rows.Prepared() || !put.Prepared())
     {
-        PracticeFact fact;
-        fact.m_kind = kind;
-        fact.m_left = sqlite3_column_int(statement, 0);
-        fact.m_right = sqlite3_column_int(statement, 1);
-        fact.m_shown = sqlite3_column_int64(statement, 2);
-        fact.m_answered = sqlite3_column_int64(statement, 3);
-        fact.m_fell = sqlite3_column_int64(statement, 4);
-        fact.m_totalMs = sqlite3_column_int64(statement, 5);
-        fact.m_slowestMs = sqlite3_column_int64(statement, 6);
+        return false;
+    }
+    for (const PracticeFact& fact : facts)
+    {
+        Row kept;
+        kept.m_name = name;
+        kept.m_owner = owner;
+        kept.m_stamp = stamp;
+        kept.m_fact.m_kind = fact.m_kind;
+        kept.m_fact.m_left = fact.m_left;
+        kept.m_fact.m_right = fact.m_right;
+        // The account's own row grows; a new one starts from the state the problem last had.
+        bool own = false;
+        bool stateTaken = false;
+        std::vector<Row> unsound;
+        rows.Reset();
+        if (!BindKey(rows, kept))
+        {
+            return false;
+        }
+        int step = rows.Step();
+        for (; step == SQLITE_ROW; step = rows.Step())
+        {
+            const Row row = RowAt(rows.Get());
+            if (!IsSoundRow(row))
+            {
+                unsound.push_back(row);
+            }
+            else if (row.m_owner == owner)
+            {
+                kept.m_fact = row.m_fact;
+                own = true;
+            }
+            else if (!own && !stateTaken)
+            {
+                kept.m_fact.m_state = row.m_fact.m_state;
+                stateTaken = true;
+            }
+        }
+        if (step != SQLITE_DONE || !DeleteAll(db, unsound))
+        {
+            return false;
+        }
+        kept.m_fact = PracticeRules::Added(kept.m_fact, fact, now);
+        if (!PutWith(put, kept))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Prune(sqlite3* db, long long owner, int limit, bool othersToo)
+{
+    // Counted no further than the step beyond the limit, so that a huge table costs no more
+    // than a small one: what is left beyond goes at the next request.
+    CStatement count(db, ScoreTable::kCountAccountRows);
+    if (!count.Bind(1, owner) || !count.Bind(2, static_cast<long long>(limit) + kPruneStep) ||
+        count.Step() != SQLITE_ROW)
+    {
+        return false;
+    }
+    const long long counted = sqlite3_column_int64(count.Get(), 0);
+    if (counted > limit)
+    {
+        // Beyond the limit and a whole step: no record a game keeps, so the step goes in
+        // the order of the key, and the rest at the next request.
+        const bool huge = counted >= static_cast<long long>(limit) + kPruneStep;
+        CStatement prune(db, huge ? ScoreTable::kCutAccount : ScoreTable::kPruneAccount);
+        if (!prune.Bind(1, owner) || !prune.Bind(2, counted - limit) || prune.Step() != SQLITE_DONE)
+        {
+            return false;
+        }
+        if (huge)
+        {
+            return true;
+        }
+    }
+    if (!othersToo)
+    {
+        return true;
+    }
+    CStatement others(db, ScoreTable::kForeignAccountRows);
+    if (!others.Bind(1, owner) || !others.Bind(2, owner) || !others.Bind(3, kPruneStep))
+    {
+        return false;
+    }
+    std::vector<Row> foreign;
+    int step = others.Step();
+    for (; step == SQLITE_ROW; step = others.Step())
+    {
+        foreign.push_back(RowAt(others.Get()));
+    }
+    return step == SQLITE_DONE && DeleteAll(db, foreign);
+}
+
+bool Read(sqlite3* db, const std::string& name, ProblemKind kind, int range, long long since,
+          bool removeUnsound, PracticeTotals& totals)
+{
+    std::map<std::pair<int, int>, PracticeFact> facts;
+    std::vector<Row> unsound;
+    if (!ReadJoined(db, name, kind, facts, unsound))
+    {
+        return false;
+    }
+    if (removeUnsound)
+    {
+        DeleteAll(db, unsound); // a row that stays is skipped again at the next read
+    }
+    for (const auto& entry : facts)
+    {
+        const PracticeFact& fact = entry.second;
+        ++totals.m_facts;
+        totals.m_shown = Saturated(totals.m_shown, fact.m_shown);
+        totals.m_answered = Saturated(totals.m_answered, fact.m_answered);
+        totals.m_fell = Saturated(totals.m_fell, fact.m_fell);
+        totals.m_totalMs = Saturated(totals.m_totalMs, fact.m_totalMs);
+        int row = 0;
+        int column = 0;
+        PracticeRules::TableNumbers(fact, row, column);
+        if (row > range || column > range)
+        {
+            continue;
+        }
         totals.m_listed.push_back(fact);
+        const LearningState state = Learning::StateOf(fact);
+        if (since > 0 && Learning::IsKnown(state) && state.m_learnt >= since)
+        {
+            ++totals.m_learntSince;
+        }
     }
-    sqlite3_finalize(statement);
-    return step == SQLITE_DONE;
+    const auto listed = static_cast<std::size_t>(PracticeRules::kMostListed);
+    std::sort(totals.m_listed.begin(), totals.m_listed.end(), Harder);
+    if (totals.m_listed.size() > listed)
+    {
+        totals.m_listed.resize(listed);
+    }
+    return true;
+}
+
+bool ReadKind(sqlite3* db, const std::string& name, ProblemKind kind,
+              std::vector<PracticeFact>& facts)
+{
+    std::map<std::pair<int, int>, PracticeFact> joined;
+    std::vector<Row> unsound;
+    if (!ReadJoined(db, name, kind, joined, unsound))
+    {
+        return false;
+    }
+    for (const auto& entry : joined)
+    {
+        facts.push_back(entry.second);
+    }
+    return true;
+}
+
+bool MoveEarlierRows(sqlite3* db, std::string& error)
+{
+    std::vector<Row> rows;
+    {
+        CStatement earlier(db, ScoreTable::kEarlierPracticeRows);
+        int step = earlier.Step();
+        for (; step == SQLITE_ROW; step = earlier.Step())
+        {
+            // The earlier columns: name, kind, lhs, rhs, shown, answered, fell, total_ms,
+            // slowest_ms, stamp.
+            sqlite3_stmt* statement = earlier.Get();
+            const auto number = [statement](int column)
+            { return sqlite3_column_int64(statement, column); };
+            Row row;
+            const unsigned char* name = sqlite3_column_text(statement, 0);
+            row.m_name = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+            row.m_owner = ScoreTable::kNoAccount;
+            row.m_stamp = std::clamp(number(9), 1LL, ScoreTable::kLargestStamp);
+            PracticeFact& fact = row.m_fact;
+            const long long values[] = {number(1), number(2), number(3)};
+            if (values[0] < PK_PLUS || values[0] > PK_DIVIDE || values[1] < 0 ||
+                values[1] > INT_MAX || values[2] < 0 || values[2] > INT_MAX)
+            {
+                continue;
+            }
+            fact.m_kind = static_cast<ProblemKind>(values[0]);
+            fact.m_left = static_cast<int>(values[1]);
+            fact.m_right = static_cast<int>(values[2]);
+            fact.m_shown = number(4);
+            fact.m_answered = number(5);
+            fact.m_fell = number(6);
+            fact.m_totalMs = number(7);
+            fact.m_slowestMs = number(8);
+            if (PracticeRules::IsSound(fact))
+            {
+                fact.m_state = Learning::FromCounts(fact);
+                rows.push_back(row);
+            }
+        }
+        if (step != SQLITE_DONE)
+        {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+    }
+    if (sqlite3_exec(db, "drop table practice;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, ScoreTable::kCreatePractice, nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    CStatement put(db, ScoreTable::kPutPractice);
+    for (const Row& row : rows)
+    {
+        if (!PutWith(put, row))
+        {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+    }
+    return true;
 }
 } // namespace PracticeTable

@@ -2,6 +2,7 @@
 // with the known tables, white space aside) and the bound on a request's statements.
 #include "scores/ScoreSchema.h"
 
+#include "scores/PracticeTable.h"
 #include "scores/ScoreTable.h"
 
 #include <cstddef>
@@ -75,6 +76,7 @@ bool Check(sqlite3* db, std::string& error)
         sizeof(ScoreTable::kKnownTables) / sizeof(ScoreTable::kKnownTables[0]);
     std::vector<bool> present(kKnown, false);
     bool unexpected = false;
+    bool earlierPractice = false;
     sqlite3_stmt* statement = nullptr;
     int step = sqlite3_prepare_v2(db, kSchema, -1, &statement, nullptr);
     while (step == SQLITE_OK || step == SQLITE_ROW)
@@ -88,7 +90,7 @@ bool Check(sqlite3* db, std::string& error)
         for (std::size_t i = 0; i < kKnown; ++i)
         {
             const ScoreTable::KnownTable& table = ScoreTable::kKnownTables[i];
-            if (!present[i] && Column(statement, 0) == "table" &&
+            if (!present[i] && Column(statement, 0) == table.m_type &&
                 Column(statement, 1) == table.m_name &&
                 SameDefinition(Column(statement, 2).c_str(), table.m_definition))
             {
@@ -96,6 +98,13 @@ bool Check(sqlite3* db, std::string& error)
                 known = true;
                 break;
             }
+        }
+        if (!known && !earlierPractice && Column(statement, 0) == "table" &&
+            Column(statement, 1) == "practice" &&
+            SameDefinition(Column(statement, 2).c_str(), ScoreTable::kEarlierPractice))
+        {
+            earlierPractice = true;
+            known = true;
         }
         unexpected = unexpected || !known;
     }
@@ -108,6 +117,11 @@ bool Check(sqlite3* db, std::string& error)
     if (unexpected)
     {
         error = kUnexpectedSchema;
+        return false;
+    }
+    // An earlier version's practice table gives its rows to the record that replaces it.
+    if (earlierPractice && !PracticeTable::MoveEarlierRows(db, error))
+    {
         return false;
     }
     for (std::size_t i = 0; i < kKnown; ++i)

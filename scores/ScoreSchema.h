@@ -17,9 +17,10 @@ namespace ScoreSchema
 // this, well inside what the game waits for the keeper.
 constexpr int kStatementLimitMs = 2000;
 
-// True when the database holds nothing but the known tables (ScoreTable::kKnownTables),
-// each exactly as defined; a known table that is missing is made. Otherwise false with
-// SQLite's text or the check's own in `error`, and nothing of the file was used.
+// True when the database holds nothing but the known tables and index
+// (ScoreTable::kKnownTables), each exactly as defined; a known one that is missing is made,
+// and an earlier version's practice table is replaced by the record with its rows. Otherwise false
+// with SQLite's text or the check's own in `error`, and nothing of the file was used.
 bool Check(sqlite3* db, std::string& error);
 
 // True when `sql`, a definition as SQLite keeps it, is `definition` white space aside.

@@ -3,7 +3,7 @@
 #   bash tools/lint.sh format            every C and C++ file git tracks must be as .clang-format
 #                                        writes it (clang-format -i fixes a file)
 #   bash tools/lint.sh tidy <build-dir>  clang-tidy with .clang-tidy on the game's own sources
-#                                        (app, game, scores, media, keeper), warnings as errors,
+#                                        (app, game, learn, scores, media, keeper), warnings as errors,
 #                                        with the build folder's compile_commands.json
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,7 @@ case "${1:-}" in
       exit 1
     fi
     # Platform files of another system are not in this build's compile database.
-    git ls-files -z 'app/*.cpp' 'game/*.cpp' 'scores/*.cpp' 'media/*.cpp' 'keeper/*.cpp' |
+    git ls-files -z 'app/*.cpp' 'game/*.cpp' 'learn/*.cpp' 'scores/*.cpp' 'media/*.cpp' 'keeper/*.cpp' |
       grep -zEv '(Windows|Web)\.cpp$' |
       xargs -0 -n 4 -P "$(nproc)" clang-tidy -p "$build" --quiet
     echo "clang-tidy: no findings"

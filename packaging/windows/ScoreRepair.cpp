@@ -35,7 +35,7 @@ bool IsKnownTable(const std::string& type, const std::string& name, const std::s
 {
     for (const ScoreTable::KnownTable& table : ScoreTable::kKnownTables)
     {
-        if (type == "table" && name == table.m_name &&
+        if (type == table.m_type && name == table.m_name &&
             ScoreSchema::SameDefinition(sql.c_str(), table.m_definition))
         {
             return true;
@@ -159,6 +159,10 @@ bool Build(const std::string& fresh, const std::string& old, std::vector<std::st
                 if (!built)
                 {
                     break;
+                }
+                if (std::string(table.m_type) != "table")
+                {
+                    continue;
                 }
                 // Only a real table exactly as the game defines it; reading it runs none of
                 // the file's triggers and none of its views.

@@ -132,9 +132,11 @@ endforeach()
 # rules (ScoreFolder.cpp, which the Windows tests build too); the empty database it copies
 # into a new score folder is made here, already in write-ahead-log mode.
 # The repair reads a database any player may have written with the game's own schema check
-# and statement bound (scores/ScoreSchema.cpp).
+# and statement bound (scores/ScoreSchema.cpp) and the practice record's rules
+# (scores/PracticeTable.cpp, learn/).
 add_library(quorbel_score_folder STATIC "${_win_src}/ScoreFolder.cpp" "${_win_src}/ScoreRepair.cpp"
-  "${CMAKE_SOURCE_DIR}/scores/ScoreSchema.cpp")
+  "${CMAKE_SOURCE_DIR}/scores/ScoreSchema.cpp" "${CMAKE_SOURCE_DIR}/scores/PracticeTable.cpp"
+  "${CMAKE_SOURCE_DIR}/learn/Learning.cpp" "${CMAKE_SOURCE_DIR}/learn/PracticeRules.cpp")
 target_include_directories(quorbel_score_folder PUBLIC "${_win_src}" "${CMAKE_SOURCE_DIR}")
 target_link_libraries(quorbel_score_folder PUBLIC quorbel_options advapi32 SQLite::SQLite3)
 add_executable(quorbel_share_scores WIN32 "${_win_src}/ShareScores.cpp")

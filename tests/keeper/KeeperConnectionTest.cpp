@@ -7,8 +7,8 @@
 // the game holds no connection. Run by root, the keeper is installed set-group-ID games as
 // in the package, and goes on as "nobody" (also without the bit, when root's own group is
 // games).
+#include "learn/PracticeRules.h"
 #include "scores/CDBConnection.h"
-#include "scores/PracticeRules.h"
 
 #include "DatabaseTestSupport.h"
 

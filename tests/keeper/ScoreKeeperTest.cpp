@@ -8,6 +8,7 @@
 // request's statements bounded, and a database an earlier version left in write-ahead-log
 // mode.
 #include "keeper/ScoreKeeper.h"
+#include "learn/PracticeRules.h"
 #include "scores/ScoreSchema.h"
 #include "scores/ScoreText.h"
 
@@ -497,23 +498,22 @@ TEST_F(ScoreKeeperTest, PracticeRequestsAreCheckedAndBounded)
         EXPECT_EQ(Serve({"lernstand", "Anna", "0", "10"}).m_out, c.listing);
     }
 
-    // The largest game: every problem of every kind once, but no word more.
+    // The largest game one request may carry: the apples of the longest game
+    // (PracticeRules::kMostApplesPerGame), spread over as many problems or shown of one;
+    // one apple more is refused, however it is spread.
     std::vector<std::string> facts;
     for (int a = 1; a <= 99; ++a)
     {
         for (int b = 1; b <= 99; ++b)
         {
             facts.push_back("0," + std::to_string(a) + "," + std::to_string(b) + ",1,0,0,0,0");
-            facts.push_back("1," + std::to_string(a + b) + "," + std::to_string(b) + ",1,0,0,0,0");
         }
     }
-    for (int a = 1; a <= 10; ++a)
+    for (int i = 0; facts.size() < static_cast<std::size_t>(PracticeRules::kMostApplesPerGame); ++i)
     {
-        for (int b = 1; b <= 10; ++b)
-        {
-            facts.push_back("2," + std::to_string(a) + "," + std::to_string(b) + ",1,0,0,0,0");
-            facts.push_back("3," + std::to_string(a * b) + "," + std::to_string(b) + ",1,0,0,0,0");
-        }
+        const int b = 1 + i % 99; // taken away from b + 7, 8, ...
+        facts.push_back("1," + std::to_string(b + 7 + i / 99) + "," + std::to_string(b) +
+                        ",1,0,0,0,0");
     }
     Words words{"practice", "Cara"};
     for (const std::string& fact : facts)
@@ -521,11 +521,15 @@ TEST_F(ScoreKeeperTest, PracticeRequestsAreCheckedAndBounded)
         words.push_back(fact.c_str());
     }
     EXPECT_EQ(Serve(words).m_code, kDone);
-    for (int i = 0; i < 199; ++i)
-    {
-        words.push_back("0,1,1,1,0,0,0,0"); // 20001 facts: refused for their number
-    }
+    words.push_back("2,3,3,1,0,0,0,0");
     EXPECT_EQ(Serve(words).m_code, kBad);
+    const std::string most = std::to_string(PracticeRules::kMostApplesPerGame);
+    EXPECT_EQ(Serve({"practice", "Cara", ("2,3,4," + most + ",0,0,0,0").c_str()}).m_code, kDone);
+    const std::string half = std::to_string(PracticeRules::kMostApplesPerGame / 2 + 1);
+    EXPECT_EQ(Serve({"practice", "Cara", ("2,3,4," + half + ",0,0,0,0").c_str(),
+                     ("2,4,3," + half + ",0,0,0,0").c_str()})
+                  .m_code,
+              kBad);
     // The clear request empties the practice too.
     EXPECT_EQ(Serve({"clear"}, true).m_code, kDone);
     EXPECT_EQ(Serve({"lernstand", "Cara", "0", "99"}).m_out, "0\t0\t0\t0\t0\n");

@@ -5,7 +5,7 @@
 #include "GameFixture.h"
 
 #include "game/CApple.h"
-#include "game/TimesFacts.h"
+#include "learn/TimesFacts.h"
 #include "media/CMyFont.h"
 #include "media/CSprite.h"
 

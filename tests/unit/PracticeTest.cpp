@@ -6,10 +6,11 @@
 #include "GameFixture.h"
 
 #include "app/CFramework.h"
+#include "learn/Learning.h"
+#include "learn/PracticeRules.h"
 #include "media/CTimer.h"
 #include "scores/CDBConnection.h"
 #include "scores/LernstandText.h"
-#include "scores/PracticeRules.h"
 #include "scores/ScoreTable.h"
 
 #include "DatabaseTestSupport.h"
@@ -349,18 +350,18 @@ TEST(LernstandText, ColourRuleAndSummary)
     struct SCase
     {
         long long m_shown, m_answered, m_fell, m_slowest;
-        LernstandText::EMastery m_mastery;
+        Learning::EMastery m_mastery;
     };
-    using LernstandText::EMastery;
+    using Learning::EMastery;
     const SCase cases[] = {
-        {0, 0, 0, 0, LernstandText::MASTERY_NOT_MET},
-        {3, 3, 0, LernstandText::kQuickMs, LernstandText::MASTERY_QUICK},
-        {4, 3, 0, 1000, LernstandText::MASTERY_QUICK}, // one still falling when the game was left
-        {3, 3, 0, LernstandText::kQuickMs + 1, LernstandText::MASTERY_SLOW},
-        {3, 2, 1, 1000, LernstandText::MASTERY_SLOW},
-        {2, 1, 1, 1000, LernstandText::MASTERY_PRACTISE},
-        {1, 0, 0, 0, LernstandText::MASTERY_PRACTISE}, // never answered
-        {1, 0, 1, 0, LernstandText::MASTERY_PRACTISE},
+        {0, 0, 0, 0, Learning::MASTERY_NOT_MET},
+        {3, 3, 0, Learning::kQuickMs, Learning::MASTERY_QUICK},
+        {4, 3, 0, 1000, Learning::MASTERY_QUICK}, // one still falling when the game was left
+        {3, 3, 0, Learning::kQuickMs + 1, Learning::MASTERY_SLOW},
+        {3, 2, 1, 1000, Learning::MASTERY_SLOW},
+        {2, 1, 1, 1000, Learning::MASTERY_PRACTISE},
+        {1, 0, 0, 0, Learning::MASTERY_PRACTISE}, // never answered
+        {1, 0, 1, 0, Learning::MASTERY_PRACTISE},
     };
     for (const SCase& c : cases)
     {
@@ -369,7 +370,7 @@ TEST(LernstandText, ColourRuleAndSummary)
         fact.m_answered = c.m_answered;
         fact.m_fell = c.m_fell;
         fact.m_slowestMs = c.m_slowest;
-        EXPECT_EQ(LernstandText::MasteryOf(fact), c.m_mastery)
+        EXPECT_EQ(Learning::MasteryOf(fact), c.m_mastery)
             << c.m_shown << " " << c.m_answered << " " << c.m_fell << " " << c.m_slowest;
     }
 

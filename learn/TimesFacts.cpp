@@ -1,5 +1,5 @@
 // TimesFacts: counting and numbering the multiplication facts of a number range.
-#include "game/TimesFacts.h"
+#include "learn/TimesFacts.h"
 
 namespace TimesFacts
 {
