@@ -1,9 +1,9 @@
 // The input of CGame: one SDL event a frame. Digit keys type the answer, Space submits it,
 // the function keys switch screens (F3 the Lernstand page), the help, the number range and
-// the kind of problem (F12 plus or minus, F7 times or divided by); typed text fills the
-// player's name on the start page; the mouse only matters over the start button. Leaving a
-// game (F2, Escape, closing the window) keeps its practice. Keys are read by scancode, so the
-// physical key counts whatever the layout.
+// the kind of problem (F12 plus or minus, F7 times or divided by) and Üben (F8, on the start
+// page); typed text fills the player's name on the start page; the mouse only matters over
+// the start button. Leaving a game (F2, Escape, closing the window) keeps its practice. Keys
+// are read by scancode, so the physical key counts whatever the layout.
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
@@ -68,6 +68,7 @@ void CGame::HandleKey(SDL_Scancode key)
         if (m_state == GS_GAMEOVER)
         {
             Reset(true);
+            BeginGame();
             m_state = GS_PLAYING;
         }
         break;
@@ -117,6 +118,9 @@ void CGame::HandleKey(SDL_Scancode key)
         break;
     case SDL_SCANCODE_F11:
         m_numberRange = 99;
+        break;
+    case SDL_SCANCODE_F8:
+        TogglePractice();
         break;
     case SDL_SCANCODE_F7:
         // Into multiplication first, then between multiplication and division.

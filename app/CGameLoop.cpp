@@ -134,6 +134,7 @@ void CGame::DrawScreenState()
     case GS_START:
         DrawName();
         DrawHighscores(false);
+        DrawChoice();
         break;
     case GS_PLAYING:
         m_witch->Animate();
@@ -148,6 +149,7 @@ void CGame::DrawScreenState()
             m_sinceAnswer += CTimer::Get()->m_elapsed;
             UpdateEffects();
             SpeedUp();
+            DrawLesson();
         }
         DrawLives();
         DrawScore();
@@ -157,6 +159,10 @@ void CGame::DrawScreenState()
         {
             SDL_Rect where = kGameOverScore;
             SDL_UpperBlit(m_scoreText, nullptr, CFramework::Get()->m_screen, &where);
+        }
+        if (m_practising)
+        {
+            DrawLearnt();
         }
         break;
     }
@@ -204,6 +210,11 @@ void CGame::Reset(bool playAgain)
 
 void CGame::StartPlaying()
 {
+    // From the start page (or the Lernstand page over it) a new game begins.
+    if (m_state == GS_START || m_state == GS_LERNSTAND)
+    {
+        BeginGame();
+    }
     m_answer.clear();
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StopTextInput();

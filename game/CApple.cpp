@@ -34,6 +34,29 @@ CApple::CApple(int range, CSprite* sprite, float x, float y, ProblemKind kind)
       m_kind(kind)
 {
     MakeProblem();
+    Finish(sprite, x, y);
+}
+
+CApple::CApple(int range, CSprite* sprite, float x, float y, const Problem& problem)
+    : m_sprite(sprite), m_x(x), m_y(y), m_range(ValidRange(range)),
+      m_addition(problem.m_kind == PK_PLUS), m_kind(problem.m_kind)
+{
+    SetProblem(problem);
+    Finish(sprite, x, y);
+}
+
+void CApple::SetProblem(const Problem& problem)
+{
+    m_kind = problem.m_kind;
+    m_addition = problem.m_kind == PK_PLUS;
+    m_left = problem.m_left;
+    m_right = problem.m_right;
+    m_result = Problems::Result(problem);
+    m_problem = Problems::Text(problem);
+}
+
+void CApple::Finish(CSprite* sprite, float x, float y)
+{
     m_box = {static_cast<int>(x), static_cast<int>(y), sprite->m_dest.w, sprite->m_dest.h};
 
     CMyFont* font = CMyFont::Get();

@@ -31,11 +31,15 @@ public:
     CApple(int range, CSprite* sprite, float x, float y, ProblemKind kind);
     // The same for an addition (true) or a subtraction (false).
     CApple(int range, CSprite* sprite, float x, float y, bool addition);
+    // An apple that carries the given problem (Üben chooses it) instead of drawing one.
+    CApple(int range, CSprite* sprite, float x, float y, const Problem& problem);
 
     // Chooses the numbers from the shared random generator; sets m_result, m_problem (in
     // Latin-1, like every text of the game: the multiplication sign is byte B7), m_left and
     // m_right. The draws of each kind are described in MakeProblem.
     void MakeProblem();
+    // Sets the numbers, the result and the text of a given problem.
+    void SetProblem(const Problem& problem);
     // Centres the text on the apple; 1 when the text cannot be measured, else 0.
     int CenterText();
     // Sinks and turns the apple by one frame time; below the screen it becomes inactive.
@@ -68,6 +72,11 @@ public:
     int m_right = 0;
     // Seconds of play since the apple appeared (it grows only while it falls).
     float m_age = 0.0f;
+
+private:
+    // Renders and centres the problem's text and makes the apple active; ends the program
+    // when the text cannot be rendered.
+    void Finish(CSprite* sprite, float x, float y);
 };
 
 // Frees the apple's text surface (where it has one) and empties the pointer.

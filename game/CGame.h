@@ -10,6 +10,8 @@
 #include "game/CHorse.h"
 #include "game/CScoreEffect.h"
 #include "game/GameState.h"
+#include "learn/CFactPicker.h"
+#include "learn/CPace.h"
 #include "learn/CPracticeLog.h"
 
 #include <SDL.h>
@@ -78,6 +80,21 @@ public:
     // a player without one) and starts the log afresh.
     void StorePractice();
 
+    // Üben (game/CGamePractice.cpp): F8 on the start page; a game that begins; the next
+    // apple's problem; an apple struck or missed (also outside Üben, for the practice log);
+    // the answer shown after a miss; what the end of an Üben game says was learnt.
+    void TogglePractice();
+    void BeginGame();
+    CApple MakeApple(float x);
+    void AppleStruck(const CApple& apple, float seconds);
+    void AppleMissed(const CApple& apple, bool onHorse);
+    void ShowLesson(const Problem& problem);
+    void DrawLesson();
+    void DrawLearnt();
+    // The start page's line of the current choice (kind, range, Üben), and the notice that
+    // Üben needs a name (scores/CGameHighscores.cpp).
+    void DrawChoice();
+
     // Highscore panel and the player's name (scores/CGameHighscores.cpp).
     void DrawHighscores(bool help);
     void DrawName();
@@ -132,6 +149,24 @@ public:
     // Seconds of play since the last answer given with Space (the time an answer counts
     // runs from it, or from the apple's appearance where that came later).
     float m_sinceAnswer = kNoAnswerYet;
+
+    // Üben: switched on for the next games (F8 on the start page, with a name); the game being
+    // played is an Üben game; which problem comes next and how fast.
+    bool m_practiceMode = false;
+    bool m_practising = false;
+    CFactPicker m_picker;
+    CPace m_pace;
+    // The problem with its answer after a miss in Üben, and the seconds it still shows.
+    SDL_Surface* m_lessonText = nullptr;
+    float m_lessonTimer = 0.0f;
+    // The end of an Üben game: what was learnt, rendered once.
+    SDL_Surface* m_learntText[2] = {nullptr, nullptr};
+    bool m_learntDirty = false;
+    // The start page's two lines of the choice, what they were rendered for, and the seconds
+    // the notice that Üben needs a name still shows.
+    SDL_Surface* m_choiceText[2] = {nullptr, nullptr};
+    int m_choiceShown = -1;
+    float m_noticeTimer = 0.0f;
     // The Lernstand page as last built, and what it was built for.
     SDL_Surface* m_lernstandPage = nullptr;
     ProblemKind m_lernstandKind = PK_PLUS;

@@ -170,4 +170,13 @@ void CGame::Free()
     FreeSurface(m_nameText);
     FreeSurface(m_highscorePanel);
     FreeSurface(m_lernstandPage);
+    FreeSurface(m_lessonText);
+    for (SDL_Surface*& text : m_learntText)
+    {
+        FreeSurface(text);
+    }
+    for (SDL_Surface*& text : m_choiceText)
+    {
+        FreeSurface(text);
+    }
 }

@@ -20,7 +20,6 @@
 namespace
 {
 constexpr int kSpawnColumns = 736; // 800 - 64 + 1 start columns for a new apple
-constexpr float kSpawnY = -60.0f;  // only the lowest rows of the apple show
 constexpr float kSpeedUpPeriod = 90.0f;
 constexpr float kSpeedUpStep = 0.5f;
 constexpr float kShortestStepFrom = 1.0f;
@@ -41,7 +40,7 @@ void CGame::SpawnApples()
         return;
     }
     const auto x = static_cast<float>(std::rand() % kSpawnColumns);
-    CApple apple(m_numberRange, m_appleSprite, x, kSpawnY, CurrentKind());
+    const CApple apple = MakeApple(x);
     m_apples.push_back(apple);
     m_practice.Shown(apple.GetProblem());
     // The list's copy owns the text now; the time beyond the interval is dropped.
@@ -50,6 +49,11 @@ void CGame::SpawnApples()
 
 void CGame::SpeedUp()
 {
+    // Üben has no fixed speed-up: its pace follows the child.
+    if (m_practising)
+    {
+        return;
+    }
     m_difficultyTimer += CTimer::Get()->m_elapsed;
     if (m_difficultyTimer < kSpeedUpPeriod)
     {
@@ -69,7 +73,7 @@ void CGame::UpdateApples()
         if (!it->m_active)
         {
             // Past the bottom, unanswered.
-            m_practice.Missed(it->GetProblem(), false);
+            AppleMissed(*it, false);
             it = EraseApple(m_apples, it);
             continue;
         }
@@ -104,7 +108,7 @@ void CGame::SubmitAnswer()
         const SDL_Rect box = it->m_box;
         // The time the player spent on this apple: since it appeared, or since the answer
         // before, whichever came later.
-        m_practice.Answered(it->GetProblem(), std::min(it->m_age, sinceAnswer));
+        AppleStruck(*it, std::min(it->m_age, sinceAnswer));
         it = EraseApple(m_apples, it);
         m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x), static_cast<float>(box.y),
                                points);
@@ -140,7 +144,7 @@ void CGame::CheckCollisions()
                 ++it;
                 continue;
             }
-            m_practice.Missed(it->GetProblem(), true);
+            AppleMissed(*it, true);
             it = EraseApple(m_apples, it);
             m_effects.emplace_back(m_effectSprite, static_cast<float>(box.x),
                                    static_cast<float>(box.y), CScoreEffect::kHitMarker);
@@ -185,7 +189,11 @@ void CGame::UpdateHorses()
     // the finished game is stored only the first time.
     if (!m_scoreStored)
     {
-        CDBConnection::Get()->InsertScore(m_playerName, m_score);
+        // An Üben game's pace is the child's own: it does not enter the highscore table.
+        if (!m_practising)
+        {
+            CDBConnection::Get()->InsertScore(m_playerName, m_score);
+        }
         StorePractice();
         m_scoreStored = true;
     }

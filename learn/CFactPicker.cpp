@@ -71,6 +71,7 @@ void CFactPicker::Load(ProblemKind kind, const std::vector<PracticeFact>& record
         return;
     }
     m_kinds.push_back(kind);
+    long long waiting = 0;
     for (const PracticeFact& fact : record)
     {
         if (fact.m_kind != kind || fact.m_shown <= 0)
@@ -81,6 +82,12 @@ void CFactPicker::Load(ProblemKind kind, const std::vector<PracticeFact>& record
         entry.m_state = Learning::StateOf(fact);
         entry.m_met = true;
         entry.m_startRank = Rank(entry);
+        // Missed in an earlier game and not yet caught up: it comes back early in this one,
+        // one after another.
+        if (entry.m_state.m_needs > 0)
+        {
+            entry.m_returnBy = m_picked + kReturnWithin + waiting++;
+        }
     }
 }
 
@@ -125,6 +132,7 @@ Problem CFactPicker::Next(ProblemKind kind, int range, const std::vector<Problem
         std::vector<Problem> learning;
         std::vector<Problem> fresh;
         std::vector<Problem> known;
+        std::vector<Problem> openInPlay; // met, not yet known, on the screen now
         int open = 0;
         const int count = Problems::Count(kind, range);
         for (int number = 0; number < count; ++number)
@@ -136,6 +144,10 @@ Problem CFactPicker::Next(ProblemKind kind, int range, const std::vector<Problem
             open += met && !isKnown ? 1 : 0;
             if (Contains(inPlay, problem) || (met && found->second.m_returnBy >= 0))
             {
+                if (met && !isKnown && found->second.m_returnBy < 0)
+                {
+                    openInPlay.push_back(problem);
+                }
                 continue;
             }
             (!met ? fresh : isKnown ? known : learning).push_back(problem);
@@ -147,9 +159,11 @@ Problem CFactPicker::Next(ProblemKind kind, int range, const std::vector<Problem
         int pick = Draw(weights[0] + weights[1] + weights[2]);
         if (weights[0] + weights[1] + weights[2] == 0)
         {
-            // Every problem of the range waits or is in play: any of them.
-            chosen = fresh.empty() && waiting != nullptr ? *waiting
-                                                         : Problems::At(kind, range, Draw(count));
+            // Every problem of the range that may come waits or is in play: one that waits
+            // comes early, or a second apple of one being learnt, or any of the range.
+            chosen = waiting != nullptr    ? *waiting
+                     : !openInPlay.empty() ? openInPlay[Draw(static_cast<int>(openInPlay.size()))]
+                                           : Problems::At(kind, range, Draw(count));
         }
         else if (pick < weights[0])
         {
@@ -194,6 +208,22 @@ void CFactPicker::Left(const Problem& problem, char outcome, long long now)
     {
         m_rose.push_back(problem);
     }
+}
+
+int CFactPicker::Unknown(ProblemKind kind, int range) const
+{
+    int unknown = 0;
+    const int count = Problems::Count(kind, range);
+    for (int number = 0; number < count; ++number)
+    {
+        const auto found = m_entries.find(Problems::At(kind, range, number));
+        if (found == m_entries.end() || !found->second.m_met || !found->second.m_state.m_recorded ||
+            !Learning::IsKnown(found->second.m_state))
+        {
+            ++unknown;
+        }
+    }
+    return unknown;
 }
 
 LearningState CFactPicker::StateOf(const Problem& problem) const

@@ -50,6 +50,8 @@ public:
     // which they rose. A problem met for the first time starts as its first outcome shows
     // it: known already when it was answered quickly.
     std::vector<Problem> Learnt() const;
+    // How many problems of the kind and range are not known (Learning::IsKnown) yet.
+    int Unknown(ProblemKind kind, int range) const;
     // How many apples were picked in this game.
     long long Picked() const { return m_picked; }
 

@@ -21,7 +21,7 @@ void CPracticeLog::Shown(const Problem& problem)
     ++FactOf(problem).m_shown;
 }
 
-void CPracticeLog::Answered(const Problem& problem, float seconds)
+char CPracticeLog::Answered(const Problem& problem, float seconds)
 {
     PracticeFact& fact = FactOf(problem);
     // An apple the player let hang behind the help page keeps no time beyond the longest.
@@ -30,7 +30,9 @@ void CPracticeLog::Answered(const Problem& problem, float seconds)
     ++fact.m_answered;
     fact.m_totalMs += ms;
     fact.m_slowestMs = std::max(fact.m_slowestMs, ms);
-    fact.m_outcomes.push_back(Learning::AnswerOutcome(ms));
+    const char outcome = Learning::AnswerOutcome(ms);
+    fact.m_outcomes.push_back(outcome);
+    return outcome;
 }
 
 void CPracticeLog::Missed(const Problem& problem, bool onHorse)

@@ -16,8 +16,9 @@ class CPracticeLog
 public:
     // An apple with the problem appeared.
     void Shown(const Problem& problem);
-    // An apple with the problem was struck by the player's answer after `seconds`.
-    void Answered(const Problem& problem, float seconds);
+    // An apple with the problem was struck by the player's answer after `seconds`; returns
+    // the outcome (Learning::kQuick or kSlow).
+    char Answered(const Problem& problem, float seconds);
     // An apple with the problem left play unanswered: on a horse (`onHorse`) or past the
     // bottom of the screen.
     void Missed(const Problem& problem, bool onHorse);

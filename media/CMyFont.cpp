@@ -1,4 +1,4 @@
-// CMyFont: opening the game's font at its two sizes and rendering bold white text.
+// CMyFont: opening the game's font at its sizes and rendering bold white text.
 #include "media/CMyFont.h"
 
 #include "app/Release.h"
@@ -11,10 +11,11 @@ constexpr SDL_Color kWhite{255, 255, 255, 255};
 
 bool CMyFont::Load(const std::string& fileName)
 {
-    // Both sizes are tried before either result is looked at.
+    // Every size is tried before any result is looked at.
     m_smallFont = TTF_OpenFont(fileName.c_str(), m_smallSize);
     m_largeFont = TTF_OpenFont(fileName.c_str(), m_largeSize);
-    if (m_smallFont != nullptr && m_largeFont != nullptr)
+    m_lessonFont = TTF_OpenFont(fileName.c_str(), m_lessonSize);
+    if (m_smallFont != nullptr && m_largeFont != nullptr && m_lessonFont != nullptr)
     {
         m_loaded = true;
         return true;
@@ -27,6 +28,7 @@ void CMyFont::Close()
 {
     Release(m_smallFont, TTF_CloseFont);
     Release(m_largeFont, TTF_CloseFont);
+    Release(m_lessonFont, TTF_CloseFont);
     TTF_Quit();
 }
 

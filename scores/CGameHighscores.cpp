@@ -1,11 +1,13 @@
 // The start page's texts of CGame: the highscore panel (rebuilt from the score database
-// when it changed, drawn on the start page and on the help overlay) and the player's name.
+// when it changed, drawn on the start page and on the help overlay), the player's name, and
+// the current choice of problems and Üben (rendered again only when it changes).
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
 #include "assets/BakedPictures.h"
 #include "media/CMyFont.h"
 #include "media/CSprite.h"
+#include "media/CTimer.h"
 #include "scores/CDBConnection.h"
 #include "scores/ScoreText.h"
 
@@ -19,6 +21,10 @@ constexpr int kNameColumn = 19;
 constexpr int kScoreColumn = 146;
 constexpr int kFirstRow = 7;
 constexpr int kRowHeight = 20;
+// The two lines of the choice, in the picture's box below the highscore panel.
+constexpr SDL_Rect kChoiceLines[] = {{520, 474, 0, 0}, {520, 493, 0, 0}};
+constexpr SDL_Color kChoiceYellow{0xff, 0xd2, 0x3f, 255};
+constexpr const char* kKindNames[] = {"Plus", "Minus", "Mal", "Geteilt"};
 
 // Renders one text of the panel and blits it at the given place; nothing when the text
 // renders to nothing.
@@ -87,5 +93,61 @@ void CGame::DrawName()
     if (m_nameText != nullptr)
     {
         BlitToScreen(m_nameText, kName);
+    }
+}
+
+void CGame::DrawChoice()
+{
+    CMyFont* font = CMyFont::Get();
+    if (!font->m_loaded)
+    {
+        return;
+    }
+    const bool named = ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName;
+    if (m_noticeTimer > 0.0f)
+    {
+        m_noticeTimer = named ? 0.0f : m_noticeTimer - CTimer::Get()->m_elapsed;
+    }
+    const bool notice = m_noticeTimer > 0.0f;
+    // What the lines show, as one number: rendered again only when it changes.
+    const int shown = ((CurrentKind() * 100 + m_numberRange) * 2 + (m_practiceMode ? 1 : 0)) * 4 +
+                      (named ? 2 : 0) + (notice ? 1 : 0);
+    if (shown != m_choiceShown)
+    {
+        m_choiceShown = shown;
+        const bool times = m_timesMode;
+        const int largest = times && m_numberRange == 99 ? 100 : m_numberRange;
+        const std::string kind = std::string("Aufgaben: ") + kKindNames[CurrentKind()] + " bis " +
+                                 std::to_string(largest);
+        const char* practice = "\xdc"
+                               "ben: aus (F8)";
+        if (notice)
+        {
+            practice = "F\xfcr \xdc"
+                       "ben erst deinen Namen eingeben!";
+        }
+        else if (m_practiceMode)
+        {
+            practice = named ? "\xdc"
+                               "ben: an (ohne Bestenliste)"
+                             : "\xdc"
+                               "ben: an, es braucht deinen Namen";
+        }
+        FreeSurface(m_choiceText[0]);
+        FreeSurface(m_choiceText[1]);
+        m_choiceText[0] = CMyFont::RenderBold(font->m_smallFont, kind.c_str());
+        m_choiceText[1] = CMyFont::RenderBold(font->m_smallFont, practice);
+        if (m_choiceText[1] != nullptr && (m_practiceMode || notice))
+        {
+            SDL_SetSurfaceColorMod(m_choiceText[1], kChoiceYellow.r, kChoiceYellow.g,
+                                   kChoiceYellow.b);
+        }
+    }
+    for (int line = 0; line < 2; ++line)
+    {
+        if (m_choiceText[line] != nullptr)
+        {
+            BlitToScreen(m_choiceText[line], kChoiceLines[line]);
+        }
     }
 }

@@ -16,6 +16,10 @@ cmake --build --preset dev
 # The frame benchmark's short check: reports each frame as a multiple of a memcpy and fails
 # on heap allocations in a steady frame, or on a frame or start-up beyond twice its goal.
 (cd build/dev && ./bench/quorbel_bench --check)
+# The simulated child's short check: fails when Üben does not bring a child who misses 20 of
+# the 100 problems of the Einmaleins to all green within 50 games in at most a third of the
+# apples of normal play, or strikes fewer than 75 % or more than 90 % of the apples.
+./build/dev/bench/quorbel_child --check
 ctest --preset dev
 if [ "${QUORBEL_LONG_TESTS:-0}" = 1 ]; then
   (cd build/dev && QUORBEL_SOAK_MINUTES=120 ./tests/quorbel_tests --gtest_filter='SoakTest.*')

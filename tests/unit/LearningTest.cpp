@@ -314,19 +314,33 @@ TEST(Pace, FollowsTheShareOfApplesStruck)
     EXPECT_EQ(pace.Interval(), CPace::kStart);
     for (int i = 0; i < 100; ++i)
     {
-        pace.Left(true);
+        pace.Struck(0.3f, 0);
     }
     EXPECT_EQ(pace.Interval(), CPace::kShortest);
     for (int i = 0; i < 5; ++i)
     {
-        pace.Left(false);
+        pace.Missed();
     }
     EXPECT_GT(pace.Interval(), 3.0f) << "five misses slow it down within a few apples";
     for (int i = 0; i < 100; ++i)
     {
-        pace.Left(false);
+        pace.Missed();
     }
     EXPECT_EQ(pace.Interval(), CPace::kLongest);
+
+    // It keeps to the child's answer time while much is still to be learnt, and runs ahead
+    // of it only once nearly everything is known.
+    pace.Start();
+    for (int i = 0; i < 100; ++i)
+    {
+        pace.Struck(2.0f, CPace::kFewUnknown + 1);
+    }
+    EXPECT_FLOAT_EQ(pace.Interval(), 2.0f);
+    for (int i = 0; i < 100; ++i)
+    {
+        pace.Struck(2.0f, CPace::kFewUnknown);
+    }
+    EXPECT_FLOAT_EQ(pace.Interval(), CPace::kRunAhead * 2.0f);
 
     // A child who strikes an apple the likelier the more time there is: from nothing at
     // half a second to every one at five seconds. The struck share settles near the aim.
@@ -339,7 +353,14 @@ TEST(Pace, FollowsTheShareOfApplesStruck)
         const float chance = (pace.Interval() - 0.5f) / 4.5f;
         const bool hit = static_cast<float>(std::rand() % 1000) < chance * 1000.0f;
         struck += i >= kApples / 2 && hit ? 1 : 0;
-        pace.Left(hit);
+        if (hit)
+        {
+            pace.Struck(0.1f, 0);
+        }
+        else
+        {
+            pace.Missed();
+        }
     }
     const double share = static_cast<double>(struck) / (kApples / 2);
     EXPECT_NEAR(share, CPace::kAim, 0.03);
