@@ -135,10 +135,11 @@ endforeach()
 # and statement bound (scores/ScoreSchema.cpp) and the practice record's rules
 # (scores/PracticeTable.cpp, learn/).
 add_library(quorbel_score_folder STATIC "${_win_src}/ScoreFolder.cpp" "${_win_src}/ScoreRepair.cpp"
+  "${_win_src}/NoFollow.cpp" "${_win_src}/WorkFolder.cpp"
   "${CMAKE_SOURCE_DIR}/scores/ScoreSchema.cpp" "${CMAKE_SOURCE_DIR}/scores/PracticeTable.cpp"
   "${CMAKE_SOURCE_DIR}/learn/Learning.cpp" "${CMAKE_SOURCE_DIR}/learn/PracticeRules.cpp")
 target_include_directories(quorbel_score_folder PUBLIC "${_win_src}" "${CMAKE_SOURCE_DIR}")
-target_link_libraries(quorbel_score_folder PUBLIC quorbel_options advapi32 SQLite::SQLite3)
+target_link_libraries(quorbel_score_folder PUBLIC quorbel_options advapi32 ntdll SQLite::SQLite3)
 add_executable(quorbel_share_scores WIN32 "${_win_src}/ShareScores.cpp")
 target_link_libraries(quorbel_share_scores PRIVATE quorbel_score_folder shell32)
 set_target_properties(quorbel_share_scores PROPERTIES OUTPUT_NAME share-scores)
