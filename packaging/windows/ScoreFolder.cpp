@@ -531,7 +531,7 @@ bool Replace(const std::wstring& score, const CWorkFolder& work, bool aside, std
                         code, error);
         }
         old.movedTo = to;
-        if (to.compare(0, score.size(), score) == 0 && !MakePrivate(old.entry.m_handle.get()))
+        if (to != work.File(old.gone) && !MakePrivate(old.entry.m_handle.get()))
         {
             const DWORD code = GetLastError();
             undo();
