@@ -21,9 +21,10 @@
 #   access lists, see ScoreFolderTest);
 # - installing over a practice table of 300,000 rows beside a log of 300 MB: exit code 0,
 #   the 20,000 rows stored last kept, the database and its log kept aside;
-# - the silent uninstall removes the program and keeps the scores; installed again, the
-#   uninstall with /DELETESCORES removes the score folder with every copy in it and leaves
-#   a link planted there, and what it points to, alone.
+# - the silent uninstall removes the program and keeps the scores; installed again through
+#   its pages (Return on each, with WINEDEBUG=+loaddll: no DLL from a temp folder there
+#   either), the uninstall with /DELETESCORES removes the score folder with every copy in it
+#   and leaves a link planted there, and what it points to, alone.
 import os
 import re
 import shutil
@@ -136,6 +137,32 @@ def plant_folder(path, names):
 def setup_report(install_dir):
     with open(os.path.join(install_dir, "setup-report.txt"), "rb") as f:
         return f.read().decode("utf-16-le")
+
+
+def loaded_from_temp(lines):
+    """The lines of Wine's +loaddll log that load a DLL from a temp folder."""
+    return [line for line in lines if "Loaded" in line and
+            re.search(r"\\\\temp\\\\", line, re.IGNORECASE)]
+
+
+def setup_with_pages(run, d):
+    """Runs the setup program with its pages on the display and WINEDEBUG=+loaddll, and
+    presses Return on its window (Weiter, Installieren, Schließen) until it ends. Returns its
+    exit code and the DLLs it loaded (Wine's +loaddll lines)."""
+    setup_run = d.start_game("setup-pages", args=[run.setup], debug="+loaddll")
+
+    def ended():
+        if not setup_run.running():
+            return True
+        for window, title in d.message_boxes():
+            if "Quorbel" in title:
+                d.press(window, "Return")
+        return None
+    wait_until(ended, 240, "the setup's pages to be gone through", interval=3)
+    rc = setup_run.wait_exit(10)
+    run.wait_wineserver(run.prefix)
+    loads = [line for line in setup_run.stderr().splitlines() if "loaddll" in line]
+    return rc, loads
 
 
 def uninstall_in_place(run, prefix):
@@ -252,8 +279,8 @@ def body(run):
     with open(os.path.join(run.artifacts, "setup-loaddll.txt"), "w") as f:
         f.write("\n".join(loads))
     check(any("share-scores.exe" in line for line in loads), "no loaddll lines: %r" % loads[:5])
-    from_temp = [line for line in loads if re.search(r"\\\\temp\\\\", line, re.IGNORECASE)]
-    check(from_temp == [], "DLLs loaded from a temp folder: %r" % from_temp)
+    check(loaded_from_temp(loads) == [], "DLLs loaded from a temp folder: %r"
+          % loaded_from_temp(loads))
     helper = [line for line in loads if "share-scores.exe" in line]
     check(all(r"C:\\Program Files\\Quorbel-Setup-" in line for line in helper),
           "the helper ran from elsewhere: %r" % helper)
@@ -430,9 +457,15 @@ def body(run):
     check(os.path.isfile(run.database), "the uninstaller removed the scores")
     check(run.query("select name, score from scores") == stored, "the scores changed")
 
-    # --- installed again and removed with the scores: the whole folder goes, every copy in it
+    # --- installed again, through its pages (which a silent setup skips): no DLL from a temp
+    # folder either; then removed with the scores: the whole folder goes, every copy in it
     # too, and a link planted there is not followed ---
-    check(setup(run, prefix) == 0, "the setup after the removal failed")
+    rc, loads = setup_with_pages(run, d)
+    check(rc == 0, "the setup through its pages ended with %d" % rc)
+    check(any("share-scores.exe" in line for line in loads), "no loaddll lines: %r" % loads[:5])
+    check(loaded_from_temp(loads) == [], "DLLs loaded from a temp folder: %r"
+          % loaded_from_temp(loads))
+    check(os.path.isfile(os.path.join(install_dir, "quorbel.exe")), "not installed")
     outside = os.path.join(drive_c, "Outside")
     outside_before = plant_folder(outside, ["scores.db", "keep.txt"])
     os.symlink(outside, os.path.join(score_dir, "planted"))

@@ -117,12 +117,15 @@ def write_score_database(path, scores=(), practice=(), wal=True):
 class WineDisplay(Display):
     """An Xvfb server with evilwm whose games are Windows programs run through Wine."""
 
-    def start_game(self, label, cwd=None, clock_scale=None, exe=None, args=None):
-        """Starts quorbel.exe (or exe, or the Windows command line args) through Wine."""
+    def start_game(self, label, cwd=None, clock_scale=None, exe=None, args=None, debug=None):
+        """Starts quorbel.exe (or exe, or the Windows command line args) through Wine, with
+        Wine's WINEDEBUG `debug` where given."""
         check(clock_scale is None, "no fast clock under Wine")
         run = self.run
         command = args or [exe or run.binary]
         env = wine_env(run.prefix, self.env)
+        if debug:
+            env["WINEDEBUG"] = debug
         stderr_path = os.path.join(run.artifacts, label + ".stderr.txt")
         stdout_path = os.path.join(run.artifacts, label + ".stdout.txt")
         with open(stderr_path, "wb") as err, open(stdout_path, "wb") as out:

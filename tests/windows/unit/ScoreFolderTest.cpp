@@ -844,6 +844,27 @@ TEST_F(ScoreRepairTest, AFileOverTheSizeLimitIsKeptAside)
     }
 }
 
+TEST_F(ScoreRepairTest, WhatElseLiesInTheScoreFolderIsRemovedAndCopiesKeptAside)
+{
+    // An interrupted run's work folder, and what an earlier version let players make.
+    fs::create_directories(m_score / "repair");
+    std::ofstream(m_score / "repair" / "old.db", std::ios::binary) << "rows";
+    fs::create_directories(m_score / "mine" / "deeper");
+    std::ofstream(m_score / "mine" / "deeper" / "x", std::ios::binary) << "x";
+    std::ofstream(m_score / "junk.txt", std::ios::binary) << "junk";
+    std::ofstream(m_score / "scores.db.broken-20260101-120000", std::ios::binary) << "rows";
+    std::string error;
+    ASSERT_TRUE(Secure(error)) << error;
+    for (const char* gone : {"repair", "mine", "junk.txt"})
+    {
+        EXPECT_FALSE(fs::exists(m_score / gone)) << gone;
+    }
+    EXPECT_NE(Repairs().find("repair: an interrupted repair's folder removed"), std::string::npos)
+        << Repairs();
+    EXPECT_NE(Repairs().find("junk.txt: not the game's, removed"), std::string::npos) << Repairs();
+    EXPECT_EQ(Read(m_score / "scores.db.broken-20260101-120000"), "rows");
+}
+
 TEST_F(ScoreRepairTest, RemovingTheScoresLeavesNoCopy)
 {
     // A copy kept aside, a work folder an interrupted run left with copies in it.
