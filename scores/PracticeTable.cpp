@@ -431,4 +431,108 @@ bool MoveEarlierRows(sqlite3* db, std::string& error)
     }
     return true;
 }
+
+namespace
+{
+// Every row of the record, its columns in ScoreTable's order.
+constexpr const char* kAllPracticeRows =
+    "select name, kind, lhs, rhs, owner, shown, answered, fell, total_ms, slowest_ms, box, "
+    "needs, due, learnt, seen, stamp from practice;";
+
+// The row's first column is text and every other of its `columns` an integer, as the game
+// writes them.
+bool HasGameTypes(sqlite3_stmt* statement, int columns)
+{
+    if (sqlite3_column_type(statement, 0) != SQLITE_TEXT)
+    {
+        return false;
+    }
+    for (int column = 1; column < columns; ++column)
+    {
+        if (sqlite3_column_type(statement, column) != SQLITE_INTEGER)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A row of kEarlierPracticeRows as MoveEarlierRows takes it; false when it skips it.
+bool EarlierRowAt(sqlite3_stmt* statement, Row& row)
+{
+    const auto number = [statement](int column) { return sqlite3_column_int64(statement, column); };
+    const unsigned char* name = sqlite3_column_text(statement, 0);
+    row.m_name = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+    row.m_owner = ScoreTable::kNoAccount;
+    row.m_stamp = std::clamp(number(9), 1LL, ScoreTable::kLargestStamp);
+    const long long values[] = {number(1), number(2), number(3)};
+    if (values[0] < PK_PLUS || values[0] > PK_DIVIDE || values[1] < 0 || values[1] > INT_MAX ||
+        values[2] < 0 || values[2] > INT_MAX)
+    {
+        return false;
+    }
+    PracticeFact& fact = row.m_fact;
+    fact.m_kind = static_cast<ProblemKind>(values[0]);
+    fact.m_left = static_cast<int>(values[1]);
+    fact.m_right = static_cast<int>(values[2]);
+    fact.m_shown = number(4);
+    fact.m_answered = number(5);
+    fact.m_fell = number(6);
+    fact.m_totalMs = number(7);
+    fact.m_slowestMs = number(8);
+    if (!PracticeRules::IsSound(fact))
+    {
+        return false;
+    }
+    fact.m_state = Learning::FromCounts(fact);
+    return true;
+}
+} // namespace
+
+bool ReadSoundRows(sqlite3* db, bool earlier, std::size_t limit, std::vector<Row>& rows,
+                   long long& unsound, long long& beyond)
+{
+    rows.clear();
+    unsound = 0;
+    beyond = 0;
+    // A heap whose first row has the lowest stamp kept: a later row takes its place.
+    const auto later = [](const Row& a, const Row& b) { return a.m_stamp > b.m_stamp; };
+    CStatement statement(db, earlier ? ScoreTable::kEarlierPracticeRows : kAllPracticeRows);
+    const int columns = earlier ? 10 : 16;
+    int step = statement.Step();
+    for (; step == SQLITE_ROW; step = statement.Step())
+    {
+        Row row;
+        bool sound = HasGameTypes(statement.Get(), columns);
+        if (sound && earlier)
+        {
+            sound = EarlierRowAt(statement.Get(), row);
+        }
+        else if (sound)
+        {
+            row = RowAt(statement.Get());
+            sound = IsSoundRow(row);
+        }
+        if (!sound)
+        {
+            ++unsound;
+        }
+        else if (rows.size() < limit)
+        {
+            rows.push_back(std::move(row));
+            std::push_heap(rows.begin(), rows.end(), later);
+        }
+        else
+        {
+            ++beyond;
+            if (limit > 0 && row.m_stamp > rows.front().m_stamp)
+            {
+                std::pop_heap(rows.begin(), rows.end(), later);
+                rows.back() = std::move(row);
+                std::push_heap(rows.begin(), rows.end(), later);
+            }
+        }
+    }
+    return step == SQLITE_DONE;
+}
 } // namespace PracticeTable

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -64,4 +65,13 @@ bool MoveEarlierRows(sqlite3* db, std::string& error);
 Row RowAt(sqlite3_stmt* statement);
 // Writes one row whole (a new one, or one with the same key replaced); false when it fails.
 bool Put(sqlite3* db, const Row& row);
+
+// Every row of the practice table that the record can hold (an owner and a stamp within
+// their bounds and a fact PracticeRules::IsSound takes, each column of the type the game
+// writes; with `earlier`, the table of ScoreTable::kEarlierPractice, each row taken as
+// MoveEarlierRows takes it), at most `limit` of them: those stored last (the highest
+// stamps), in no order. `unsound` counts the rows skipped, `beyond` the sound rows past the
+// limit. False when a statement fails; `rows` then holds the best of the rows read so far.
+bool ReadSoundRows(sqlite3* db, bool earlier, std::size_t limit, std::vector<Row>& rows,
+                   long long& unsound, long long& beyond);
 } // namespace PracticeTable

@@ -131,14 +131,18 @@ endforeach()
 # Its helper share-scores.exe makes the score folder and its files and sets their access
 # rules (ScoreFolder.cpp, which the Windows tests build too); the empty database it copies
 # into a new score folder is made here, already in write-ahead-log mode.
-# The repair reads a database any player may have written with the game's own schema check
-# and statement bound (scores/ScoreSchema.cpp) and the practice record's rules
-# (scores/PracticeTable.cpp, learn/).
+# The repair (ScoreRepair.cpp) reads a database any player may have written with the game's
+# own schema check and statement bound (scores/ScoreSchema.cpp) and the practice record's
+# rules (scores/PracticeTable.cpp, learn/); every file and folder it touches is opened as
+# itself (NoFollow.cpp, which lists folders through ntdll), its copies lie in a folder of its
+# own (WorkFolder.cpp). The helper also removes an earlier installation and, for the
+# removal, the score folder.
 add_library(quorbel_score_folder STATIC "${_win_src}/ScoreFolder.cpp" "${_win_src}/ScoreRepair.cpp"
+  "${_win_src}/NoFollow.cpp" "${_win_src}/WorkFolder.cpp"
   "${CMAKE_SOURCE_DIR}/scores/ScoreSchema.cpp" "${CMAKE_SOURCE_DIR}/scores/PracticeTable.cpp"
   "${CMAKE_SOURCE_DIR}/learn/Learning.cpp" "${CMAKE_SOURCE_DIR}/learn/PracticeRules.cpp")
 target_include_directories(quorbel_score_folder PUBLIC "${_win_src}" "${CMAKE_SOURCE_DIR}")
-target_link_libraries(quorbel_score_folder PUBLIC quorbel_options advapi32 SQLite::SQLite3)
+target_link_libraries(quorbel_score_folder PUBLIC quorbel_options advapi32 ntdll SQLite::SQLite3)
 add_executable(quorbel_share_scores WIN32 "${_win_src}/ShareScores.cpp")
 target_link_libraries(quorbel_share_scores PRIVATE quorbel_score_folder shell32)
 set_target_properties(quorbel_share_scores PROPERTIES OUTPUT_NAME share-scores)

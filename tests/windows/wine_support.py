@@ -11,6 +11,7 @@ scores.db and run Windows programs of the prefix (the setup program, reg.exe).
 import argparse
 import os
 import shutil
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -75,15 +76,56 @@ def unix_to_windows(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# The game's tables as scores/ScoreTable.h defines them, and the practice table of an earlier
+# version (ScoreTable::kEarlierPractice).
+SCORES_TABLE = "create table scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0)"
+PRACTICE_TABLE = (
+    "create table practice (name TEXT NOT NULL, kind INTEGER NOT NULL, lhs INTEGER NOT NULL, "
+    "rhs INTEGER NOT NULL, owner INTEGER NOT NULL, shown INTEGER NOT NULL, answered INTEGER NOT "
+    "NULL, fell INTEGER NOT NULL, total_ms INTEGER NOT NULL, slowest_ms INTEGER NOT NULL, box "
+    "INTEGER NOT NULL, needs INTEGER NOT NULL, due INTEGER NOT NULL, learnt INTEGER NOT NULL, "
+    "seen INTEGER NOT NULL, stamp INTEGER NOT NULL, PRIMARY KEY (name, kind, lhs, rhs, owner)) "
+    "WITHOUT ROWID")
+
+
+def sound_practice_rows(count):
+    """`count` practice rows a game can have stored (sums of 1 to 9 answered once in a second,
+    no account), each of its own name and problem, with the stamps 1 to `count`."""
+    return [("n%d" % (i // 81), 0, 1 + (i % 81) // 9, 1 + i % 9, -1, 1, 1, 0, 1000, 1000, 0, 0,
+             0, 0, 0, i + 1) for i in range(count)]
+
+
+def write_score_database(path, scores=(), practice=(), wal=True):
+    """A score database as the game leaves it: its two tables with the rows given (scores as
+    (name, score)), in write-ahead-log mode with an empty log, or in rollback mode."""
+    for suffix in ("", "-wal", "-shm", "-journal"):
+        if os.path.exists(path + suffix):
+            os.remove(path + suffix)
+    db = sqlite3.connect(path)
+    db.execute(SCORES_TABLE)
+    db.execute(PRACTICE_TABLE)
+    db.executemany("insert into scores (name, score) values (?, ?)", scores)
+    db.executemany("insert into practice values (%s)" % ", ".join("?" * 16), practice)
+    db.commit()
+    if wal:
+        db.execute("PRAGMA journal_mode=WAL")
+    db.close()
+    for suffix in ("-wal", "-shm"):
+        open(path + suffix, "wb").close()
+
+
 class WineDisplay(Display):
     """An Xvfb server with evilwm whose games are Windows programs run through Wine."""
 
-    def start_game(self, label, cwd=None, clock_scale=None, exe=None, args=None):
-        """Starts quorbel.exe (or exe, or the Windows command line args) through Wine."""
+    def start_game(self, label, cwd=None, clock_scale=None, exe=None, args=None, debug=None):
+        """Starts quorbel.exe (or exe, or the Windows command line args) through Wine, with
+        Wine's WINEDEBUG `debug` where given."""
         check(clock_scale is None, "no fast clock under Wine")
         run = self.run
         command = args or [exe or run.binary]
         env = wine_env(run.prefix, self.env)
+        if debug:
+            env["WINEDEBUG"] = debug
         stderr_path = os.path.join(run.artifacts, label + ".stderr.txt")
         stdout_path = os.path.join(run.artifacts, label + ".stdout.txt")
         with open(stderr_path, "wb") as err, open(stdout_path, "wb") as out:
@@ -146,10 +188,13 @@ class WineRun(e2e_support.Run):
         self.log("display %s %dx%d" % (d.name, width, height))
         return d
 
-    def wine(self, args, timeout=120, check_rc=True, prefix=None, display=None):
-        """Runs a Windows program of the prefix (e.g. reg.exe) and returns its result."""
+    def wine(self, args, timeout=120, check_rc=True, prefix=None, display=None, debug=None):
+        """Runs a Windows program of the prefix (e.g. reg.exe) and returns its result; `debug`
+        is Wine's WINEDEBUG for it (e.g. "+loaddll", whose lines end up in its stderr)."""
         env = wine_env(prefix or self.prefix)
         env.pop("DISPLAY", None)
+        if debug:
+            env["WINEDEBUG"] = debug
         if display:
             env["DISPLAY"] = display
         result = subprocess.run([WINE] + args, env=env, capture_output=True, timeout=timeout)

@@ -4,10 +4,14 @@
 // what the helper finds on disk are tried on facts in memory (a junction, foreign owners),
 // and the securing itself on real folders under Wine: what it makes, the rows it keeps on a
 // second run, the things planted at its names that it refuses, and what another player can
-// leave in the score files, which the game survives and the helper repairs.
+// leave in the score files, which the game survives and the helper repairs: rows out of
+// bounds, another text encoding, more rows than the game keeps, files over the size limit.
+// Then the removal of the scores and of an earlier install folder, and the stream names.
 #include "ScoreFolder.h"
+#include "learn/Learning.h"
 #include "scores/CDBConnection.h"
 #include "scores/ScoreSchema.h"
+#include "scores/ScoreTable.h"
 
 #include <gtest/gtest.h>
 #include <sddl.h>
@@ -16,6 +20,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,6 +69,9 @@ const ListCase kLists[] = {
      {{"S-1-5-18", F, 0}, {"S-1-5-32-544", F, 0}, {"S-1-5-32-545", RW, 0}, {"S-1-3-4", R, 0}}},
     {ScoreFolder::Target::InstallFolder,
      {{"S-1-5-18", F, OI | CI}, {"S-1-5-32-544", F, OI | CI}, {"S-1-5-32-545", RX, OI | CI}}},
+    // The copies of the children's rows: administrators only.
+    {ScoreFolder::Target::WorkFolder, {{"S-1-5-18", F, OI | CI}, {"S-1-5-32-544", F, OI | CI}}},
+    {ScoreFolder::Target::KeptAside, {{"S-1-5-18", F, 0}, {"S-1-5-32-544", F, 0}}},
 };
 
 std::string SidText(PSID sid)
@@ -535,5 +544,417 @@ TEST_F(ScoreFolderSecureTest, WhatAnotherPlayerLeftTheGameSurvivesAndTheHelperRe
     }
     EXPECT_TRUE(keptAside) << "the file that is no database was not kept aside";
     EXPECT_FALSE(fs::exists(m_score / "repair"));
+}
+} // namespace
+
+namespace
+{
+// Runs a query on a database and returns its rows, each column as text ("NULL" for none).
+std::vector<std::string> Query(const fs::path& database, const char* sql)
+{
+    sqlite3* db = nullptr;
+    std::vector<std::string> rows;
+    EXPECT_EQ(sqlite3_open_v2(database.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK)
+        << sql << ": " << sqlite3_errmsg(db);
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW)
+    {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i)
+        {
+            const unsigned char* text = sqlite3_column_text(statement, i);
+            row += (i > 0 ? "|" : "") +
+                   std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The names in the score folder that begin with "scores.db.broken-".
+std::vector<fs::path> KeptAside(const fs::path& score)
+{
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(score))
+    {
+        if (entry.path().filename().string().rfind("scores.db.broken-", 0) == 0)
+        {
+            found.push_back(entry.path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A sound practice row's values after its name, kind and numbers: no account, shown and
+// answered twice in 3 s, the slowest in 2 s, box 0, stamp as given.
+std::string SoundPractice(const char* name, int lhs, int rhs, long long stamp)
+{
+    return std::string("('") + name + "', 0, " + std::to_string(lhs) + ", " + std::to_string(rhs) +
+           ", -1, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, " + std::to_string(stamp) + ")";
+}
+
+class ScoreRepairTest : public ScoreFolderSecureTest
+{
+protected:
+    void SetUp() override
+    {
+        ScoreFolderSecureTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(Secure(error)) << error;
+        m_database = m_score / "scores.db";
+    }
+
+    // What a player writes in place of the game's database, from an empty file: `sql` runs
+    // on it as it is, the log and index are left empty.
+    void PlayerWrites(const std::string& sql)
+    {
+        for (const char* name : {"scores.db", "scores.db-wal", "scores.db-shm"})
+        {
+            fs::remove(m_score / name);
+        }
+        PlayerRuns(m_database, sql.c_str());
+        for (const char* name : {"scores.db-wal", "scores.db-shm"})
+        {
+            std::ofstream(m_score / name, std::ios::binary | std::ios::app).close();
+        }
+    }
+
+    // Runs the helper; then the database must be the game's: UTF-8, write-ahead-log mode,
+    // nothing but its tables (none where no rows could be read), an empty log and index.
+    void Repair(const std::vector<std::string>& tables = {"practice", "scores"})
+    {
+        std::string error;
+        ASSERT_TRUE(Secure(error)) << error;
+        EXPECT_EQ(Query(m_database, "PRAGMA encoding;"), std::vector<std::string>{"UTF-8"});
+        EXPECT_EQ(Read(m_database).substr(18, 2), std::string("\2\2", 2));
+        EXPECT_EQ(Query(m_database, "select name from sqlite_schema order by name;"), tables);
+        EXPECT_FALSE(fs::exists(m_score / "repair"));
+    }
+
+    fs::path m_database;
+};
+
+TEST_F(ScoreRepairTest, RowsOutOfBoundsAreDroppedAndCounted)
+{
+    // The sound rows among rows no game makes: a number beyond int, counts beyond any
+    // record, an account or stamp out of range, columns of other types.
+    const std::string unsoundPractice[] = {
+        "('Mia', 3, 2147483648, -1, -1, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 1)",
+        "('Mia', 0, 5, 5, -1, 2, 4611686018427387904, 0, 3000, 2000, 0, 0, 0, 0, 0, 1)",
+        "('Mia', 0, 6, 6, 4294967296, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 1)",
+        "('Mia', 0, 7, 7, -2, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 1)",
+        "('Mia', 0, 8, 8, -1, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 0)",
+        "('Mia', 0, 9, 9, -1, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 9007199254740993)",
+        "('Mia', 0, 9, 8, -1, 2, 2, 0, 3000, 2000, 99, 0, 0, 0, 0, 1)",
+        "(x'4d6961', 0, 9, 7, -1, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 1)",
+        "('Mia', 0.5, 9, 6, -1, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 1)",
+        "('Mia', 0, 9, 5, -1, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 'one')",
+    };
+    std::string sql = std::string(ScoreTable::kCreateTable) + ScoreTable::kCreatePractice +
+                      "PRAGMA journal_mode=WAL; insert into practice values " +
+                      SoundPractice("Mia", 3, 4, 5) + ", " + SoundPractice("Tom", 2, 2, 6);
+    for (const std::string& row : unsoundPractice)
+    {
+        sql += ", " + row;
+    }
+    sql += "; insert into scores (name, score) values ('Anna', 300), ('Ben', 500), ('Text', "
+           "'abc'), ('Real', 1.5), (NULL, 7), (x'00', 9), ('Huge', 4611686018427387904);";
+    PlayerWrites(sql);
+    ASSERT_NO_FATAL_FAILURE(Repair());
+    EXPECT_NE(Repairs().find("10 rows of practice dropped: out of the bounds"), std::string::npos)
+        << Repairs();
+    EXPECT_NE(Repairs().find("4 rows of scores dropped: no integer score or no text name"),
+              std::string::npos)
+        << Repairs();
+    EXPECT_NE(Repairs().find("2 rows of practice kept"), std::string::npos) << Repairs();
+    EXPECT_TRUE(KeptAside(m_score).empty()) << "a readable database was kept aside";
+    EXPECT_EQ(Query(m_database, "select * from practice order by name;"),
+              (std::vector<std::string>{"Mia|0|3|4|-1|2|2|0|3000|2000|0|0|0|0|0|5",
+                                        "Tom|0|2|2|-1|2|2|0|3000|2000|0|0|0|0|0|6"}));
+    // A score beyond any game's is still an integer score: the game lists it.
+    ASSERT_TRUE(CDBConnection::Get()->Open(m_database.string()));
+    EXPECT_EQ(Names(CDBConnection::Get()->GetHighscores()),
+              (std::vector<std::string>{"Huge", "Ben", "Anna"}));
+    CDBConnection::Del();
+
+    // Once repaired the database is sound: a second run keeps it and its log as they are.
+    ASSERT_NO_FATAL_FAILURE(Repair());
+    EXPECT_EQ(Repairs(), "");
+}
+
+// A database in another text encoding (which ATTACH cannot join with the fresh one), with
+// the game's tables beside an object that is not the game's or in another journal mode, or
+// with an earlier version's practice table.
+struct EncodingCase
+{
+    const char* what;
+    const char* encoding;
+    const char* practice;    // the practice table's definition
+    const char* practiceRow; // one row of it
+    const char* more;        // what else the player did
+    const char* expected;    // the practice row kept
+    bool keptAside;
+};
+
+TEST_F(ScoreRepairTest, ADatabaseInAnotherEncodingIsKeptAsideAndItsRowsCopied)
+{
+    const EncodingCase cases[] = {
+        {"UTF-16le with a view", "UTF-16le", ScoreTable::kCreatePractice,
+         "('Mia', 2, 3, 4, -1, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 7)",
+         "PRAGMA journal_mode=WAL; create view v as select 1;",
+         "Mia|2|3|4|-1|2|2|0|3000|2000|0|0|0|0|0|7", true},
+        {"UTF-16be in rollback mode", "UTF-16be", ScoreTable::kCreatePractice,
+         "('Mia', 2, 3, 4, -1, 2, 2, 0, 3000, 2000, 0, 0, 0, 0, 0, 7)", "",
+         "Mia|2|3|4|-1|2|2|0|3000|2000|0|0|0|0|0|7", true},
+        {"UTF-16le with the earlier practice table", "UTF-16le", ScoreTable::kEarlierPractice,
+         "('Mia', 2, 3, 4, 2, 2, 0, 3000, 2000, 7)", "PRAGMA journal_mode=WAL;", nullptr, true},
+        {"UTF-8 with the earlier practice table", "UTF-8", ScoreTable::kEarlierPractice,
+         "('Mia', 2, 3, 4, 2, 2, 0, 3000, 2000, 7)", "PRAGMA journal_mode=WAL;", nullptr, false},
+    };
+    for (const EncodingCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& aside : KeptAside(m_score))
+        {
+            fs::remove(aside);
+        }
+        PlayerWrites(
+            std::string("PRAGMA encoding='") + c.encoding + "';" + ScoreTable::kCreateTable + ";" +
+            c.practice + "; insert into practice values " + c.practiceRow +
+            "; insert into scores (name, score) values ('Anna', 300), ('Ben', 500);" + c.more);
+        ASSERT_EQ(Query(m_database, "PRAGMA encoding;"), std::vector<std::string>{c.encoding});
+        ASSERT_NO_FATAL_FAILURE(Repair());
+        EXPECT_EQ(Query(m_database, "select name, score from scores order by score desc;"),
+                  (std::vector<std::string>{"Ben|500", "Anna|300"}));
+        EXPECT_NE(Repairs().find("2 rows of scores kept"), std::string::npos) << Repairs();
+        EXPECT_NE(Repairs().find("1 row of practice kept"), std::string::npos) << Repairs();
+        if (c.expected != nullptr)
+        {
+            EXPECT_EQ(Query(m_database, "select * from practice;"),
+                      std::vector<std::string>{c.expected});
+        }
+        else
+        {
+            // Moved as the game moves an earlier table's rows: no account, the state its
+            // counts speak for, the stamp kept.
+            PracticeFact fact;
+            fact.m_kind = PK_TIMES;
+            fact.m_left = 3;
+            fact.m_right = 4;
+            fact.m_shown = 2;
+            fact.m_answered = 2;
+            fact.m_totalMs = 3000;
+            fact.m_slowestMs = 2000;
+            const LearningState state = Learning::FromCounts(fact);
+            EXPECT_EQ(Query(m_database, "select * from practice;"),
+                      std::vector<std::string>{
+                          "Mia|2|3|4|-1|2|2|0|3000|2000|" + std::to_string(state.m_box) + "|" +
+                          std::to_string(state.m_needs) + "|" + std::to_string(state.m_due) + "|" +
+                          std::to_string(state.m_learnt) + "|0|7"});
+            EXPECT_NE(Repairs().find("practice table of an earlier version"), std::string::npos)
+                << Repairs();
+        }
+        // The database, and the log the player's connection left beside it.
+        std::vector<fs::path> aside = KeptAside(m_score);
+        aside.erase(
+            std::remove_if(aside.begin(), aside.end(),
+                           [](const fs::path& path)
+                           { return path.string().rfind("-wal") == path.string().size() - 4; }),
+            aside.end());
+        EXPECT_EQ(aside.size(), c.keptAside ? 1u : 0u) << Repairs();
+        if (c.keptAside && !aside.empty())
+        {
+            EXPECT_NE(Repairs().find(std::string("is in ") + c.encoding + ", not in UTF-8"),
+                      std::string::npos)
+                << Repairs();
+            EXPECT_NE(Repairs().find("kept as"), std::string::npos) << Repairs();
+            // Bytes 56 to 59 of the header: 2 for UTF-16le, 3 for UTF-16be.
+            const std::string header = Read(aside[0]).substr(56, 4);
+            EXPECT_EQ(header, std::string("\0\0\0", 3) + (c.encoding[6] == 'l' ? '\2' : '\3'));
+        }
+    }
+}
+
+TEST_F(ScoreRepairTest, MoreRowsThanTheGameKeepsArePrunedToTheNewest)
+{
+    // 50 practice rows more than the game keeps, with the stamps 1 to 20050, and 10 scores
+    // more than the repair keeps, 0 to 1009.
+    const int practice = ScoreTable::kPracticeRowLimit + 50;
+    PlayerWrites(std::string(ScoreTable::kCreateTable) + ScoreTable::kCreatePractice +
+                 "PRAGMA journal_mode=WAL; with recursive i(n) as (select 1 union all select n + "
+                 "1 from i where n < " +
+                 std::to_string(practice) +
+                 ") insert into practice select 'p' || (n / 81), 0, 1 + (n % 81) / 9, 1 + n % 9, "
+                 "-1, 1, 1, 0, 1000, 1000, 0, 0, 0, 0, 0, n from i; with recursive i(n) as "
+                 "(select 0 union all select n + 1 from i where n < 1009) insert into scores "
+                 "(name, score) select 'p' || n, n from i;");
+    ASSERT_NO_FATAL_FAILURE(Repair());
+    EXPECT_EQ(Query(m_database, "select count(*), min(stamp), max(stamp) from practice;"),
+              std::vector<std::string>{"20000|51|20050"});
+    EXPECT_EQ(Query(m_database, "select count(*), min(score), max(score) from scores;"),
+              std::vector<std::string>{"1000|10|1009"});
+    EXPECT_NE(Repairs().find("50 rows of practice dropped: beyond the 20000 stored last"),
+              std::string::npos)
+        << Repairs();
+    EXPECT_NE(Repairs().find("10 rows of scores dropped: beyond the best 1000 scores"),
+              std::string::npos)
+        << Repairs();
+    EXPECT_TRUE(KeptAside(m_score).empty());
+}
+
+// A log or database larger than the helper reads (a sparse file of 300 MB): kept aside, with
+// the rows that can be read, and a setup that goes on.
+TEST_F(ScoreRepairTest, AFileOverTheSizeLimitIsKeptAside)
+{
+    constexpr std::uintmax_t kHuge = 300ULL * 1024 * 1024;
+    for (const char* grown : {"scores.db-wal", "scores.db"})
+    {
+        SCOPED_TRACE(grown);
+        for (const fs::path& aside : KeptAside(m_score))
+        {
+            fs::remove(aside);
+        }
+        PlayerWrites(std::string(ScoreTable::kCreateTable) + ScoreTable::kCreatePractice +
+                     "PRAGMA journal_mode=WAL; insert into scores (name, score) values ('Anna', "
+                     "300);");
+        fs::resize_file(m_score / "scores.db-wal", 0); // the rows are in the database
+        fs::resize_file(m_score / grown, kHuge);
+        // The rows from the database alone, where it is within the limit.
+        const bool database = std::string(grown) == "scores.db";
+        ASSERT_NO_FATAL_FAILURE(Repair(database ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"practice", "scores"}));
+        EXPECT_NE(Repairs().find(std::string(grown) + " is larger than any score database"),
+                  std::string::npos)
+            << Repairs();
+        if (!database)
+        {
+            EXPECT_EQ(Query(m_database, "select name, score from scores;"),
+                      std::vector<std::string>{"Anna|300"});
+        }
+        // The database, and its log beside it where the log is what is too large.
+        const std::vector<fs::path> aside = KeptAside(m_score);
+        ASSERT_EQ(aside.size(), database ? 1u : 2u) << Repairs();
+        EXPECT_EQ(fs::file_size(aside.back()), kHuge);
+        EXPECT_EQ(fs::file_size(m_score / "scores.db-wal"), 0u);
+    }
+}
+
+TEST_F(ScoreRepairTest, WhatElseLiesInTheScoreFolderIsRemovedAndCopiesKeptAside)
+{
+    // An interrupted run's work folder, and what an earlier version let players make.
+    fs::create_directories(m_score / "repair");
+    std::ofstream(m_score / "repair" / "old.db", std::ios::binary) << "rows";
+    fs::create_directories(m_score / "mine" / "deeper");
+    std::ofstream(m_score / "mine" / "deeper" / "x", std::ios::binary) << "x";
+    std::ofstream(m_score / "junk.txt", std::ios::binary) << "junk";
+    std::ofstream(m_score / "scores.db.broken-20260101-120000", std::ios::binary) << "rows";
+    std::string error;
+    ASSERT_TRUE(Secure(error)) << error;
+    for (const char* gone : {"repair", "mine", "junk.txt"})
+    {
+        EXPECT_FALSE(fs::exists(m_score / gone)) << gone;
+    }
+    EXPECT_NE(Repairs().find("repair: an interrupted repair's folder removed"), std::string::npos)
+        << Repairs();
+    EXPECT_NE(Repairs().find("junk.txt: not the game's, removed"), std::string::npos) << Repairs();
+    EXPECT_EQ(Read(m_score / "scores.db.broken-20260101-120000"), "rows");
+}
+
+TEST_F(ScoreRepairTest, RemovingTheScoresLeavesNoCopy)
+{
+    // A copy kept aside, a work folder an interrupted run left with copies in it.
+    std::ofstream(m_score / "scores.db.broken-20260101-120000", std::ios::binary) << "rows";
+    fs::create_directories(m_score / "repair" / "deeper");
+    std::ofstream(m_score / "repair" / "old.db", std::ios::binary) << "rows";
+    std::ofstream(m_score / "repair" / "deeper" / "fresh.db", std::ios::binary) << "rows";
+    ASSERT_TRUE(
+        SetFileAttributesW((m_score / "repair" / "old.db").c_str(), FILE_ATTRIBUTE_READONLY));
+    std::vector<std::string> report;
+    EXPECT_TRUE(ScoreFolder::RemoveScores(m_appData.wstring() + L"\\", report))
+        << testing::PrintToString(report);
+    EXPECT_FALSE(fs::exists(m_appData / "Quorbel"));
+    EXPECT_TRUE(ScoreFolder::RemoveScores(m_appData.wstring(), report));
+}
+
+// An earlier install folder outside Program Files, as an earlier version made it, and what a
+// player may have added.
+struct OldInstallCase
+{
+    const char* what;
+    std::vector<const char*> files; // under the folder
+    std::vector<const char*> stays; // of them, after the removal
+    bool gone;                      // the folder itself
+    const char* said;               // in the report
+};
+
+TEST(ScoreFolderOldInstallTest, OnlyTheGamesFilesOfAnEarlierInstallationGo)
+{
+    const std::vector<const char*> game = {"quorbel.exe",        "uninstall.exe",
+                                           "ImgData/baum.bmp",   "Sound/sound.wav",
+                                           "fonts/FreeSans.ttf", "licenses/GPL-3.txt"};
+    std::vector<const char*> withNotes = game;
+    withNotes.push_back("notes.txt");
+    const OldInstallCase cases[] = {
+        {"the game's files", game, {}, true, "removed"},
+        {"and a player's file", withNotes, {"notes.txt"}, false, "holds other files"},
+        {"no program and no uninstaller",
+         {"ImgData/baum.bmp", "Sound/sound.wav"},
+         {"ImgData/baum.bmp", "Sound/sound.wav"},
+         false,
+         "neither quorbel.exe nor uninstall.exe"},
+    };
+    const fs::path base =
+        fs::temp_directory_path() / ("quorbel-old-" + std::to_string(GetCurrentProcessId()));
+    for (const OldInstallCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(base, ignored);
+        const fs::path folder = base / "Games" / "Quorbel";
+        for (const char* file : c.files)
+        {
+            fs::create_directories((folder / file).parent_path());
+            std::ofstream(folder / file) << file;
+        }
+        std::vector<std::string> report;
+        EXPECT_EQ(ScoreFolder::RemoveOldInstall(folder.wstring(), report), c.gone);
+        const std::string said = testing::PrintToString(report);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(fs::exists(folder), !c.gone);
+        for (const char* file : c.files)
+        {
+            const bool stays = std::find_if(c.stays.begin(), c.stays.end(),
+                                            [file](const char* kept)
+                                            { return std::string(kept) == file; }) != c.stays.end();
+            EXPECT_EQ(fs::exists(folder / file), stays) << file;
+        }
+        // A path that does not say plainly which folder it is: nothing happens.
+        std::ofstream(base / "Games" / "quorbel.exe") << "elsewhere";
+        report.clear();
+        EXPECT_FALSE(ScoreFolder::RemoveOldInstall((folder / ".." / ".").wstring(), report));
+        EXPECT_TRUE(fs::exists(base / "Games" / "quorbel.exe"));
+        fs::remove_all(base, ignored);
+    }
+}
+
+TEST(ScoreFolderStreamTest, OnlyNamedStreamsAreRemoved)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"::$DATA", L""},                                // the file's own content
+        {L":x:$DATA", L":x"},                             // a player's stream
+        {L":Zone.Identifier:$DATA", L":Zone.Identifier"}, // Windows' own, still not the game's
+        {L":$DATA:$DATA", L":$DATA"},
+        {L":y:$OTHER", L":y:$OTHER"}, // another type: named whole
+        {L"", L""},
+    };
+    for (const auto& [name, stream] : cases)
+    {
+        EXPECT_EQ(ScoreFolder::ExtraStream(name), stream) << std::string(name, name + wcslen(name));
+    }
 }
 } // namespace
