@@ -64,14 +64,15 @@ enum ERequest
     REQUEST_CLEAR,
     REQUEST_PRACTICE,
     REQUEST_LERNSTAND,
-    REQUEST_LEARNING
+    REQUEST_LEARNING,
+    REQUEST_OVERVIEW
 };
 
 struct Request
 {
     ERequest m_kind = REQUEST_CHECK;
     std::string m_name;                // sanitised
-    int m_number = 0;                  // the score to store, or how many games to list
+    int m_number = 0;                  // the score to store, how many games or names to list
     std::vector<PracticeFact> m_facts; // the practice to add
     ProblemKind m_problemKind = PK_PLUS;
     int m_range = 0;
@@ -178,6 +179,12 @@ bool ParseRequest(int count, const char* const* words, bool callerIsRoot, Reques
         request.m_problemKind = static_cast<ProblemKind>(problemKind);
         return request.m_name.size() <= kLongestName;
     }
+    if (kind == "overview" && count == 2)
+    {
+        request.m_kind = REQUEST_OVERVIEW;
+        return ParseInteger(words[1], request.m_number) && request.m_number > 0 &&
+               request.m_number <= ScoreTable::kMostOverviewNames;
+    }
     if (kind == "clear" && count == 1 && callerIsRoot)
     {
         request.m_kind = REQUEST_CLEAR;
@@ -205,19 +212,24 @@ int WaitForLock(void* wait, int /*count*/)
     return 1;
 }
 
-// Appends one column of a listed row (NULL as empty text). Only what the name sanitiser
-// keeps is written, any other byte as '?': no control character of a row that someone else
-// wrote reaches the reader's terminal.
-void AppendName(sqlite3_stmt* statement, int column, std::string& listing)
+// Appends a name to a listing. Only what the name sanitiser keeps is written, any other byte
+// as '?': no control character of a row that someone else wrote reaches the reader's terminal
+// or splits the listing's lines and fields.
+void AppendKept(const char* text, std::string& listing)
 {
-    const unsigned char* text = sqlite3_column_text(statement, column);
     for (; text != nullptr && *text != '\0'; ++text)
     {
-        const unsigned char c = *text;
+        const auto c = static_cast<unsigned char>(*text);
         const bool kept =
             (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
         listing.push_back(kept ? static_cast<char>(c) : '?');
     }
+}
+
+// Appends one column of a listed row as a name (NULL as empty text).
+void AppendName(sqlite3_stmt* statement, int column, std::string& listing)
+{
+    AppendKept(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)), listing);
 }
 
 bool Exec(sqlite3* db, const char* sql, std::string& error)
@@ -327,6 +339,33 @@ bool ListLearning(sqlite3* db, const Request& request, std::string& listing, std
     return true;
 }
 
+// Every name with a record, the most recently practised first: one line a name, its last
+// practice, its green, yellow and red problems of each kind in turn, and the name last.
+bool ListOverview(sqlite3* db, const Request& request, std::string& listing, std::string& error)
+{
+    std::vector<OverviewRow> rows;
+    if (!PracticeTable::ReadOverview(db, request.m_number, rows))
+    {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    for (const OverviewRow& row : rows)
+    {
+        listing += std::to_string(row.m_seen);
+        for (const MasteryCounts& counts : row.m_kinds)
+        {
+            for (const int count : {counts.m_quick, counts.m_slow, counts.m_practise})
+            {
+                listing += '\t' + std::to_string(count);
+            }
+        }
+        listing.push_back('\t');
+        AppendKept(row.m_name.c_str(), listing);
+        listing.push_back('\n');
+    }
+    return true;
+}
+
 // Runs the request's statements for the caller's account; false with SQLite's text in
 // `error`.
 bool Run(sqlite3* db, const Request& request, long long account, std::string& listing,
@@ -374,6 +413,8 @@ bool Run(sqlite3* db, const Request& request, long long account, std::string& li
         return ListPractice(db, request, listing, error);
     case REQUEST_LEARNING:
         return ListLearning(db, request, listing, error);
+    case REQUEST_OVERVIEW:
+        return ListOverview(db, request, listing, error);
     }
     return false;
 }

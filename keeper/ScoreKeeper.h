@@ -15,6 +15,10 @@
 //                               10, 20 or 99: a line "<problems>\t<shown>\t<answered>\t<fell>
 //                               \t<ms>" of totals, then one "<left>\t<right>\t<shown>\t
 //                               <answered>\t<fell>\t<ms>\t<slowest ms>" line a problem
+//   overview COUNT     the COUNT (1 to ScoreTable::kMostOverviewNames) most recently
+//                      practised names with a record (PracticeTable::ReadOverview), one
+//                      "<seen>\t<green>\t<yellow>\t<red>\t...\t<name>" line each: the last
+//                      practice, then three counts for each kind 0 to 3, then the name
 //   clear              empty both tables (only when root started the keeper)
 // The database file is made by the installer alone; a keeper makes none. Every request
 // accepts nothing but the game's two tables (the scores and the practice record) in it: any

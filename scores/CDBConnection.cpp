@@ -316,3 +316,30 @@ bool CDBConnection::ClearAll()
     }
     return cleared;
 }
+
+bool CDBConnection::GetOverview(std::vector<OverviewRow>& rows)
+{
+    rows.clear();
+    if (m_db == nullptr)
+    {
+        return false;
+    }
+    constexpr const char* kReason = "Kann \xdc"
+                                    "bersicht nicht lesen";
+    const ScoreSchema::CStatementBound bound(m_db);
+    if (!BeginChecked(m_db, kBeginRead, kReason))
+    {
+        return false;
+    }
+    const bool read = PracticeTable::ReadOverview(m_db, ScoreTable::kMostOverviewNames, rows);
+    if (!read)
+    {
+        ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
+    }
+    if (!End(m_db, read, kReason))
+    {
+        rows.clear();
+        return false;
+    }
+    return true;
+}

@@ -2,8 +2,9 @@
 // `scores` (id, name, score) and the practice record `practice` (scores/ScoreTable.h). It
 // stores a finished game under the sanitised player name and reads the three best games as
 // display rows for the highscore panel; it adds a game's practice to the player's record
-// and reads the record back for the Lernstand page. No database failure stops the game:
-// each is reported on the standard error stream.
+// and reads the record back for the Lernstand page, and every name's record in short for
+// the overview. No database failure stops the game: each is reported on the standard error
+// stream.
 // Two ways to the database, one file each, and the build compiles one of them: directly with
 // SQLite (CDBConnection.cpp: a game run from its build folder, Windows, the browser) and
 // through the score keeper program (CDBConnectionKeeper.cpp: the installed Linux game, which
@@ -11,6 +12,7 @@
 #pragma once
 
 #include "app/TSingleton.h"
+#include "learn/OverviewRow.h"
 #include "learn/PracticeFact.h"
 
 #include <sqlite3.h>
@@ -46,6 +48,11 @@ public:
     bool GetLearning(std::string name, ProblemKind kind, std::vector<PracticeFact>& facts);
     // Empties both tables; false, reported, when they were not emptied.
     bool ClearAll();
+    // The overview of every name with a practice record, the most recently practised first,
+    // at most ScoreTable::kMostOverviewNames: each name as stored, its last practice and per
+    // kind how many of its problems are green, yellow and red (PracticeTable::ReadOverview).
+    // False, reported, when it cannot be read; `rows` is then empty.
+    bool GetOverview(std::vector<OverviewRow>& rows);
 
     sqlite3* m_db = nullptr;
     std::vector<Row> m_rows;

@@ -12,6 +12,7 @@
 #include "scores/DatabaseError.h"
 #include "scores/KeeperCall.h"
 #include "scores/ScorePath.h"
+#include "scores/ScoreTable.h"
 #include "scores/ScoreText.h"
 
 #include <algorithm>
@@ -99,6 +100,40 @@ LearningState StateOfLine(const std::vector<long long>& line, std::size_t first)
     state.m_learnt = line[first + 3];
     state.m_recorded = true;
     return state;
+}
+
+// One name's row from a line of the keeper's overview: its last practice, three counts for
+// each kind, then the name (which holds no tab). False for a line of another form.
+bool OverviewRowOfLine(const std::string& line, OverviewRow& row)
+{
+    constexpr std::size_t kNumbers = 13;
+    std::vector<long long> numbers;
+    std::size_t start = 0;
+    while (numbers.size() < kNumbers)
+    {
+        const std::size_t tab = line.find('\t', start);
+        if (tab == std::string::npos || tab == start)
+        {
+            return false;
+        }
+        const std::string field = line.substr(start, tab - start);
+        char* end = nullptr;
+        numbers.push_back(std::strtoll(field.c_str(), &end, 10));
+        if (*end != '\0')
+        {
+            return false;
+        }
+        start = tab + 1;
+    }
+    row.m_seen = numbers[0];
+    for (std::size_t kind = 0; kind < row.m_kinds.size(); ++kind)
+    {
+        row.m_kinds[kind].m_quick = static_cast<int>(numbers[1 + 3 * kind]);
+        row.m_kinds[kind].m_slow = static_cast<int>(numbers[2 + 3 * kind]);
+        row.m_kinds[kind].m_practise = static_cast<int>(numbers[3 + 3 * kind]);
+    }
+    row.m_name = line.substr(start);
+    return true;
 }
 } // namespace
 
@@ -282,6 +317,36 @@ bool CDBConnection::ClearAll()
     {
         ReportDatabaseError(answer.c_str(), "Kann Spieldaten nicht leeren");
         return false;
+    }
+    return true;
+}
+
+bool CDBConnection::GetOverview(std::vector<OverviewRow>& rows)
+{
+    rows.clear();
+    if (!m_keeperOpened)
+    {
+        return false;
+    }
+    std::string answer;
+    if (Ask({"overview", std::to_string(ScoreTable::kMostOverviewNames)}, answer) !=
+        ScoreKeeper::KEEPER_DONE)
+    {
+        ReportDatabaseError(answer.c_str(), "Kann \xdc"
+                                            "bersicht nicht lesen");
+        return false;
+    }
+    std::size_t start = 0;
+    while (start < answer.size() &&
+           rows.size() < static_cast<std::size_t>(ScoreTable::kMostOverviewNames))
+    {
+        const std::size_t end = std::min(answer.find('\n', start), answer.size());
+        OverviewRow row;
+        if (OverviewRowOfLine(answer.substr(start, end - start), row))
+        {
+            rows.push_back(row);
+        }
+        start = end + 1;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "learn/Learning.h"
 #include "learn/PracticeRules.h"
 #include "scores/ScoreTable.h"
+#include "scores/ScoreText.h"
 
 #include <algorithm>
 #include <climits>
@@ -534,5 +535,113 @@ bool ReadSoundRows(sqlite3* db, bool earlier, std::size_t limit, std::vector<Row
         }
     }
     return step == SQLITE_DONE;
+}
+
+namespace
+{
+// The overview's order: the most recently practised first, then by the name's bytes.
+bool PractisedLater(const OverviewRow& a, const OverviewRow& b)
+{
+    return a.m_seen != b.m_seen ? a.m_seen > b.m_seen : a.m_name < b.m_name;
+}
+
+// Keeps the first `most` rows of the overview's order, sorted.
+void KeepFirst(std::vector<OverviewRow>& rows, std::size_t most)
+{
+    const std::size_t kept = std::min(rows.size(), most);
+    std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end(),
+                      PractisedLater);
+    rows.resize(kept);
+}
+
+// Counts a problem (its rows joined) in its name's row by its colour.
+void CountProblem(OverviewRow& row, const PracticeFact& problem)
+{
+    MasteryCounts& counts = row.m_kinds[problem.m_kind];
+    switch (Learning::MasteryOf(problem))
+    {
+    case Learning::MASTERY_QUICK:
+        ++counts.m_quick;
+        break;
+    case Learning::MASTERY_SLOW:
+        ++counts.m_slow;
+        break;
+    case Learning::MASTERY_PRACTISE:
+        ++counts.m_practise;
+        break;
+    case Learning::MASTERY_NOT_MET:
+        break;
+    }
+}
+
+bool SameProblem(const PracticeFact& a, const PracticeFact& b)
+{
+    return a.m_kind == b.m_kind && a.m_left == b.m_left && a.m_right == b.m_right;
+}
+} // namespace
+
+bool ReadOverview(sqlite3* db, int most, std::vector<OverviewRow>& rows)
+{
+    rows.clear();
+    const std::size_t kept = static_cast<std::size_t>(std::max(most, 0));
+    CStatement statement(db, ScoreTable::kPracticeRowsByName);
+    // The rows come name by name, each problem's rows together: the name being read and the
+    // problem being joined.
+    OverviewRow name;
+    PracticeFact problem;
+    bool reading = false;
+    const auto finishName = [&]()
+    {
+        if (!reading)
+        {
+            return;
+        }
+        CountProblem(name, problem);
+        rows.push_back(std::move(name));
+        name = OverviewRow();
+        reading = false;
+        if (rows.size() > 2 * kept)
+        {
+            KeepFirst(rows, kept);
+        }
+    };
+    int step = statement.Step();
+    for (; step == SQLITE_ROW; step = statement.Step())
+    {
+        const Row row = RowAt(statement.Get());
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement.Get(), 0));
+        if (!IsSoundRow(row) || bytes != row.m_name.size() ||
+            row.m_name.size() > ScoreText::kLongestTypedName)
+        {
+            continue;
+        }
+        if (reading && row.m_name != name.m_name)
+        {
+            finishName();
+        }
+        if (reading && SameProblem(problem, row.m_fact))
+        {
+            problem = PracticeRules::Joined(problem, row.m_fact);
+        }
+        else
+        {
+            if (reading)
+            {
+                CountProblem(name, problem);
+            }
+            problem = row.m_fact;
+        }
+        name.m_name = row.m_name;
+        name.m_seen = std::max(name.m_seen, row.m_fact.m_seen);
+        reading = true;
+    }
+    finishName();
+    KeepFirst(rows, kept);
+    if (step != SQLITE_DONE)
+    {
+        rows.clear();
+        return false;
+    }
+    return true;
 }
 } // namespace PracticeTable

@@ -1,12 +1,14 @@
 // PracticeTable: the statements on the practice record (ScoreTable::kCreatePractice) that
 // both ways to the score database run: adding one game's practice under an account, keeping
-// an account within its number of rows, reading one player's record of one kind, and moving
-// the rows of an earlier version's record. Each runs inside a transaction the caller opened,
-// with the schema checked, and leaves ending it to the caller. Nothing read from the file is
-// trusted: a row that no game can have made (PracticeRules::IsSound) is skipped, and removed
-// where the caller writes, and every sum saturates instead of overflowing.
+// an account within its number of rows, reading one player's record of one kind, the
+// overview of every player's record, and moving the rows of an earlier version's record. Each runs
+// inside a transaction the caller opened, with the schema checked, and leaves ending it to the
+// caller. Nothing read from the file is trusted: a row that no game can have made
+// (PracticeRules::IsSound) is skipped, and removed where the caller writes, and every sum saturates
+// instead of overflowing.
 #pragma once
 
+#include "learn/OverviewRow.h"
 #include "learn/PracticeFact.h"
 
 #include <sqlite3.h>
@@ -74,4 +76,13 @@ bool Put(sqlite3* db, const Row& row);
 // limit. False when a statement fails; `rows` then holds the best of the rows read so far.
 bool ReadSoundRows(sqlite3* db, bool earlier, std::size_t limit, std::vector<Row>& rows,
                    long long& unsound, long long& beyond);
+// The overview of every name with a record, the most recently practised first (names
+// practised at the same second by their bytes), at most `most` of them: each name's last
+// practice (the largest `seen` of its rows) and for each kind how many of its problems are
+// green, yellow and red (Learning::MasteryOf), the rows of several accounts for one problem
+// joined into one. Rows that no game can have made are skipped, and so are names that are
+// no text, hold a NUL or are longer than any sanitised name; a name with no row left is not
+// listed. Reads the table once in the order of its key and keeps at most twice `most` names
+// at a time. False when a statement fails.
+bool ReadOverview(sqlite3* db, int most, std::vector<OverviewRow>& rows);
 } // namespace PracticeTable

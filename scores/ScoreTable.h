@@ -52,6 +52,8 @@ constexpr int kPracticeRowLimit = 20000;
 constexpr int kAccountRowLimit = 15000;
 // The largest stamp kept: far beyond any number of stores.
 constexpr long long kLargestStamp = 1LL << 53;
+// The most names the overview of every child lists: ten pages of the overview's 20 names.
+constexpr int kMostOverviewNames = 200;
 
 // The columns of a practice row, in the order of the statements below.
 #define QUORBEL_PRACTICE_COLUMNS                                                                   \
@@ -103,6 +105,11 @@ constexpr const char* kDeletePracticeRow =
 // Empties the practice record (the scores table's own is kDeleteScores).
 constexpr const char* kDeletePractice = "delete from practice;";
 constexpr const char* kDeleteScores = "delete from scores;";
+// Every row of the record whose name is text, name by name and each problem's rows together
+// (the order of the key, so SQLite sorts nothing).
+constexpr const char* kPracticeRowsByName =
+    "select " QUORBEL_PRACTICE_COLUMNS " from practice where typeof(name) = 'text' order by "
+    "name, kind, lhs, rhs, owner;";
 
 #undef QUORBEL_PRACTICE_COLUMNS
 

@@ -9,6 +9,8 @@
 // games).
 #include "learn/PracticeRules.h"
 #include "scores/CDBConnection.h"
+#include "scores/PracticeTable.h"
+#include "scores/ScoreTable.h"
 
 #include "DatabaseTestSupport.h"
 
@@ -319,5 +321,59 @@ TEST_F(KeeperConnectionTest, PracticeIsAddedAndReadBackThroughTheKeeper)
     ASSERT_TRUE(CDBConnection::Get()->GetPractice("Bert", PK_TIMES, 10, totals));
     EXPECT_EQ(totals.m_facts, 0);
     EXPECT_TRUE(totals.m_listed.empty());
+}
+} // namespace
+
+namespace
+{
+// "name@seen green/yellow/red ..." for the kinds in turn.
+std::vector<std::string> OverviewTexts(const std::vector<OverviewRow>& rows)
+{
+    std::vector<std::string> texts;
+    for (const OverviewRow& row : rows)
+    {
+        std::string text = row.m_name + "@" + std::to_string(row.m_seen);
+        for (const MasteryCounts& counts : row.m_kinds)
+        {
+            text += " " + std::to_string(counts.m_quick) + "/" + std::to_string(counts.m_slow) +
+                    "/" + std::to_string(counts.m_practise);
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST_F(KeeperConnectionTest, OverviewThroughTheKeeperIsTheDirectWays)
+{
+    OpenCleanly();
+    // More names than the overview lists, with names the keeper writes as they are (letters,
+    // digits, spaces), each with a problem of two accounts joined, of every colour and kind.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(kDatabase.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  "with recursive n(i) as (select 1 union all select i + 1 from n where i < 205) "
+                  "insert into practice select 'Kind ' || i, i % 4, 3, 1, i % 3 + 10 * a, 2, 1, "
+                  "1, 1000, 1000, (i + a) % 4, case when (i + a) % 4 = 0 then 2 else 0 end, 0, "
+                  "0, 1000 + (7 * i + a) % 190, 1 from n, (select 0 as a union all select 1);",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::vector<OverviewRow> direct;
+    ASSERT_TRUE(PracticeTable::ReadOverview(db, ScoreTable::kMostOverviewNames, direct));
+    sqlite3_close(db);
+    ASSERT_EQ(direct.size(), static_cast<std::size_t>(ScoreTable::kMostOverviewNames));
+
+    std::vector<OverviewRow> rows;
+    EXPECT_EQ(CapturedStderrOf([&] { EXPECT_TRUE(CDBConnection::Get()->GetOverview(rows)); }), "");
+    EXPECT_EQ(OverviewTexts(rows), OverviewTexts(direct));
+
+    // A file that is no database: the overview's report, as in the direct way.
+    std::ofstream(kDatabase, std::ios::trunc) << "Dies ist keine Datenbank.\n";
+    bool read = true;
+    EXPECT_EQ(CapturedStderrOf([&] { read = CDBConnection::Get()->GetOverview(rows); }),
+              Report("file is not a database", "Kann \xdc"
+                                               "bersicht nicht lesen"));
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(rows.empty());
 }
 } // namespace

@@ -5,11 +5,12 @@
 // is not made, the installer's empty file that gets the table, databases it refuses (a
 // schema other than the one table, a file that is no database, a link), a table kept to its
 // bound with the space given back, a listing that writes only the name's characters, a
-// request's statements bounded, and a database an earlier version left in write-ahead-log
-// mode.
+// request's statements bounded, a database an earlier version left in write-ahead-log
+// mode, and the overview request's bounds and the names it writes.
 #include "keeper/ScoreKeeper.h"
 #include "learn/PracticeRules.h"
 #include "scores/ScoreSchema.h"
+#include "scores/ScoreTable.h"
 #include "scores/ScoreText.h"
 
 #include "DatabaseTestSupport.h"
@@ -533,5 +534,63 @@ TEST_F(ScoreKeeperTest, PracticeRequestsAreCheckedAndBounded)
     // The clear request empties the practice too.
     EXPECT_EQ(Serve({"clear"}, true).m_code, kDone);
     EXPECT_EQ(Serve({"lernstand", "Cara", "0", "99"}).m_out, "0\t0\t0\t0\t0\n");
+}
+
+TEST_F(ScoreKeeperTest, OverviewRequestIsBoundedAndWritesOnlyTheCharactersOfAName)
+{
+    constexpr int kDone = ScoreKeeper::KEEPER_DONE;
+    constexpr int kBad = ScoreKeeper::KEEPER_BAD_REQUEST;
+    // Anna practised 7 · 8 at second 2000 (green) and 3 + 4 (red); Bert 12 - 5 at 1000
+    // (yellow) from two accounts, and a row no game makes.
+    const std::string rows = "insert into practice values "
+                             "('Anna', 2, 7, 8, 1000, 2, 1, 1, 1000, 1000, 3, 0, 0, 0, 2000, 1), "
+                             "('Anna', 0, 3, 4, 1000, 2, 1, 1, 1000, 1000, 0, 2, 0, 0, 1500, 1), "
+                             "('Bert', 1, 12, 5, 1000, 2, 1, 1, 1000, 1000, 1, 0, 0, 0, 1000, 1), "
+                             "('Bert', 1, 12, 5, 1001, 2, 1, 1, 1000, 1000, 0, 2, 0, 0, 900, 1), "
+                             "('Bert', 1, 12, 5, 1002, 1, 2, 1, 1000, 1000, 0, 2, 0, 0, 3000, 1);";
+    const std::string anna = "2000\t0\t0\t1\t0\t0\t0\t1\t0\t0\t0\t0\t0\tAnna\n";
+    const std::string bert = "1000\t0\t0\t0\t0\t1\t0\t0\t0\t0\t0\t0\t0\tBert\n";
+    const std::string most = std::to_string(ScoreTable::kMostOverviewNames);
+    const std::string beyond = std::to_string(ScoreTable::kMostOverviewNames + 1);
+    struct SCase
+    {
+        Words words;
+        int code;
+        std::string out;
+    };
+    const SCase cases[] = {
+        {{"overview", "1"}, kDone, anna},
+        {{"overview", most.c_str()}, kDone, anna + bert},
+        {{"overview", "0"}, kBad, ""},
+        {{"overview", "-1"}, kBad, ""},
+        {{"overview", beyond.c_str()}, kBad, ""},
+        {{"overview", "x"}, kBad, ""},
+        {{"overview", "02"}, kBad, ""},
+        {{"overview"}, kBad, ""},
+        {{"overview", "2", "3"}, kBad, ""},
+        {{"overview", "2", "Anna"}, kBad, ""},
+    };
+    MakeDatabase();
+    ASSERT_EQ(Serve({"check"}).m_code, kDone);
+    ASSERT_EQ(Exec(rows), "");
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(Shown(c.words));
+        const Served served = Serve(c.words);
+        EXPECT_EQ(served.m_code, c.code);
+        EXPECT_EQ(served.m_out, c.out);
+        EXPECT_EQ(served.m_err, c.code == kBad ? kUsage : "");
+    }
+
+    // A name that the games group wrote past the keeper, with an escape sequence, a C1
+    // control character, a tab and a line's end: one line, the name's other bytes as '?'.
+    ASSERT_EQ(Exec("insert into practice values ('Ann' || char(27) || '[2J' || char(155) || "
+                   "char(9) || 'x' || char(10), 3, 56, 8, 1000, 1, 1, 0, 700, 700, 2, 0, 0, 0, "
+                   "4000, 1);"),
+              "");
+    const Served served = Serve({"overview", "3"});
+    EXPECT_EQ(served.m_code, kDone) << served.m_err;
+    EXPECT_EQ(served.m_out,
+              "4000\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t0\tAnn??2J???x?\n" + anna + bert);
 }
 } // namespace

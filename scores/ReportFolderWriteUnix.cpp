@@ -1,0 +1,67 @@
+// ReportFolder where the file system is a POSIX one, on Linux and in the browser's in-memory
+// file system: a report is written into a folder with the C library, joined with '/'.
+#include "scores/ReportFolder.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace ReportFolder
+{
+std::string SaveIn(const std::string& folder, const std::string& fileName,
+                   const std::string& content)
+{
+    if (!IsPlainFileName(fileName))
+    {
+        return FailedText(ReasonOf(EINVAL, folder, fileName));
+    }
+    if (folder.empty())
+    {
+        return FailedText(ReasonOf(ENOENT, folder, fileName));
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+    {
+        return FailedText(ReasonOf(errno, folder, fileName));
+    }
+    if (!S_ISDIR(info.st_mode))
+    {
+        return FailedText(ReasonOf(ENOTDIR, folder, fileName));
+    }
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+    {
+        path.pop_back();
+    }
+    if (path != "/")
+    {
+        path += '/';
+    }
+    path += fileName;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+    {
+        return FailedText(ReasonOf(errno, folder, fileName));
+    }
+    // The first error number of the writes, flush and close (EIO where one gives none).
+    int error = 0;
+    const auto note = [&error](bool failed)
+    {
+        if (failed && error == 0)
+        {
+            error = errno != 0 ? errno : EIO;
+        }
+    };
+    errno = 0;
+    note(std::fwrite(content.data(), 1, content.size(), file) != content.size());
+    note(std::fflush(file) != 0);
+    note(std::fclose(file) != 0);
+    if (error != 0)
+    {
+        std::remove(path.c_str());
+        return FailedText(ReasonOf(error, folder, fileName));
+    }
+    return SavedText(path);
+}
+} // namespace ReportFolder
