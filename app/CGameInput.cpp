@@ -30,6 +30,7 @@ void CGame::HandleEvent()
     {
     case SDL_QUIT:
         StorePractice();
+        RetryPending();
         m_running = false;
         break;
     case SDL_KEYDOWN:
@@ -74,6 +75,7 @@ void CGame::HandleKey(SDL_Scancode key)
         break;
     case SDL_SCANCODE_ESCAPE:
         StorePractice();
+        RetryPending();
         m_running = false;
         break;
     case SDL_SCANCODE_BACKSPACE:
@@ -97,6 +99,7 @@ void CGame::HandleKey(SDL_Scancode key)
         else if (m_state != GS_START)
         {
             StorePractice();
+            RetryPending();
             Reset(false);
             m_state = GS_START;
         }

@@ -18,6 +18,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 class CSprite;
 class CWitch;
@@ -79,6 +80,18 @@ public:
     // Hands the game's practice to the score database under the player's name (nothing for
     // a player without one) and starts the log afresh.
     void StorePractice();
+    // What a finished or left game still has to store; kept when the database was held by
+    // another writer, and tried again at the next game end, on the way back to the start
+    // page and on exit (game/CGamePlay.cpp).
+    struct PendingStore
+    {
+        std::string m_name;
+        bool m_withScore = false;
+        int m_score = 0;
+        std::vector<PracticeFact> m_practice;
+    };
+    void Keep(PendingStore store);
+    void RetryPending();
 
     // Üben (game/CGamePractice.cpp): F8 on the start page; a game that begins; the next
     // apple's problem; an apple struck or missed (also outside Üben, for the practice log);
@@ -162,6 +175,8 @@ public:
     // The end of an Üben game: what was learnt, rendered once.
     SDL_Surface* m_learntText[2] = {nullptr, nullptr};
     bool m_learntDirty = false;
+    // Stores the database refused because another writer held it, oldest first.
+    std::vector<PendingStore> m_pending;
     // The start page's two lines of the choice, what they were rendered for, and the seconds
     // the notice that Üben needs a name still shows.
     SDL_Surface* m_choiceText[2] = {nullptr, nullptr};

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -190,11 +191,16 @@ void CGame::UpdateHorses()
     if (!m_scoreStored)
     {
         // An Üben game's pace is the child's own: it does not enter the highscore table.
-        if (!m_practising)
+        PendingStore game;
+        game.m_name = m_playerName;
+        game.m_withScore = !m_practising;
+        game.m_score = m_score;
+        std::vector<PracticeFact> practice = m_practice.Take();
+        if (ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName)
         {
-            CDBConnection::Get()->InsertScore(m_playerName, m_score);
+            game.m_practice = std::move(practice);
         }
-        StorePractice();
+        Keep(std::move(game));
         m_scoreStored = true;
     }
     m_highscoreDirty = true;
@@ -207,10 +213,50 @@ void CGame::StorePractice()
         return;
     }
     // Taken first: a log that the database refused is not offered again.
-    const std::vector<PracticeFact> facts = m_practice.Take();
+    PendingStore left;
+    left.m_name = m_playerName;
+    left.m_practice = m_practice.Take();
     if (ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName)
     {
-        CDBConnection::Get()->StorePractice(m_playerName, facts);
+        Keep(std::move(left));
+    }
+}
+
+void CGame::Keep(PendingStore store)
+{
+    // A few games at most: a database held for that long loses the oldest of them.
+    constexpr std::size_t kMostPending = 8;
+    if (m_pending.size() >= kMostPending)
+    {
+        m_pending.erase(m_pending.begin());
+    }
+    m_pending.push_back(std::move(store));
+    RetryPending();
+}
+
+void CGame::RetryPending()
+{
+    CDBConnection* db = CDBConnection::Get();
+    while (!m_pending.empty())
+    {
+        PendingStore& store = m_pending.front();
+        // A store that fails for another reason than a held lock was reported and is not
+        // tried again; one that found the lock waits with every later one for the next try,
+        // so the game never waits more than once for a lock.
+        if (store.m_withScore)
+        {
+            if (!db->InsertScore(store.m_name, store.m_score) && db->m_busy)
+            {
+                return;
+            }
+            store.m_withScore = false;
+        }
+        if (!store.m_practice.empty() && !db->StorePractice(store.m_name, store.m_practice) &&
+            db->m_busy)
+        {
+            return;
+        }
+        m_pending.erase(m_pending.begin());
     }
 }
 

@@ -43,6 +43,13 @@ int AppendHighscoreRow(void* connection, int columnCount, char** values, char** 
     return 0;
 }
 
+// True when the connection's last failure was another writer's lock.
+bool IsBusy(sqlite3* db)
+{
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 // Begins a request's transaction and checks the schema inside it; false, reported with the
 // reason and with the transaction ended, when either fails.
 bool BeginChecked(sqlite3* db, const char* begin, const char* reason)
@@ -63,8 +70,9 @@ bool BeginChecked(sqlite3* db, const char* begin, const char* reason)
 }
 
 // Ends a request's transaction: committed when the request succeeded (false, reported,
-// when the commit fails), rolled back otherwise.
-bool End(sqlite3* db, bool succeeded, const char* reason)
+// when the commit fails), rolled back otherwise. `busy`, where given, tells whether a failed
+// commit found another writer's lock.
+bool End(sqlite3* db, bool succeeded, const char* reason, bool* busy = nullptr)
 {
     if (!succeeded)
     {
@@ -73,6 +81,10 @@ bool End(sqlite3* db, bool succeeded, const char* reason)
     }
     if (sqlite3_exec(db, kCommit, nullptr, nullptr, nullptr) != SQLITE_OK)
     {
+        if (busy != nullptr)
+        {
+            *busy = IsBusy(db);
+        }
         ReportDatabaseError(sqlite3_errmsg(db), reason);
         sqlite3_exec(db, kRollback, nullptr, nullptr, nullptr);
         return false;
@@ -136,6 +148,7 @@ bool CDBConnection::Open(const std::string& path)
 
 bool CDBConnection::InsertScore(std::string name, int score)
 {
+    m_busy = false;
     if (m_db == nullptr)
     {
         return false;
@@ -145,6 +158,7 @@ bool CDBConnection::InsertScore(std::string name, int score)
     const ScoreSchema::CStatementBound bound(m_db);
     if (!BeginChecked(m_db, kBeginWrite, kReason))
     {
+        m_busy = IsBusy(m_db);
         return false;
     }
     sqlite3_stmt* statement = nullptr;
@@ -155,10 +169,11 @@ bool CDBConnection::InsertScore(std::string name, int score)
         sqlite3_step(statement) == SQLITE_DONE;
     if (!stored)
     {
+        m_busy = IsBusy(m_db);
         ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
     }
     sqlite3_finalize(statement);
-    stored = End(m_db, stored, kReason);
+    stored = End(m_db, stored, kReason, &m_busy);
     if (stored)
     {
         ScorePath::Persist();
@@ -199,6 +214,7 @@ std::vector<CDBConnection::Row> CDBConnection::GetHighscores()
 
 bool CDBConnection::StorePractice(std::string name, const std::vector<PracticeFact>& facts)
 {
+    m_busy = false;
     name = ScoreText::SanitizeName(name);
     if (m_db == nullptr || name == ScoreText::kNoName || facts.empty())
     {
@@ -214,15 +230,17 @@ bool CDBConnection::StorePractice(std::string name, const std::vector<PracticeFa
         const ScoreSchema::CStatementBound bound(m_db);
         if (!BeginChecked(m_db, kBeginWrite, kReason))
         {
+            m_busy = IsBusy(m_db);
             return false;
         }
         bool stored = PracticeTable::Store(m_db, ScoreTable::kNoAccount, name, facts,
                                            static_cast<long long>(SharedRandom::Now()));
         if (!stored)
         {
+            m_busy = IsBusy(m_db);
             ReportDatabaseError(sqlite3_errmsg(m_db), kReason);
         }
-        if (!End(m_db, stored, kReason))
+        if (!End(m_db, stored, kReason, &m_busy))
         {
             return false;
         }

@@ -56,6 +56,9 @@ public:
 
     sqlite3* m_db = nullptr;
     std::vector<Row> m_rows;
+    // The last InsertScore or StorePractice failed because another writer held the database
+    // (SQLite's "database is locked"): the game keeps what it wanted to store and tries again.
+    bool m_busy = false;
     // The keeper way's connection: the keeper could open the database at Open.
     bool m_keeperOpened = false;
 };

@@ -54,6 +54,13 @@ int Ask(const std::vector<std::string>& words, std::string& answer)
              std::to_string(code) + "): " + answer;
     return KeeperCall::kNoAnswer;
 }
+// True when the keeper could not store because another keeper held the database's lock
+// for longer than it waits (SQLite's text for a busy database).
+bool IsLocked(const std::string& answer)
+{
+    return answer == "database is locked";
+}
+
 // The tab-separated numbers of one line of the keeper's answer, from `start` on; `start`
 // moves past the line.
 std::vector<long long> NumbersOfLine(const std::string& answer, std::size_t& start)
@@ -162,6 +169,7 @@ bool CDBConnection::Open(const std::string& /*path*/)
 
 bool CDBConnection::InsertScore(std::string name, int score)
 {
+    m_busy = false;
     if (!m_keeperOpened)
     {
         return false;
@@ -170,6 +178,7 @@ bool CDBConnection::InsertScore(std::string name, int score)
     if (Ask({"store", ScoreText::SanitizeName(name), std::to_string(score)}, answer) !=
         ScoreKeeper::KEEPER_DONE)
     {
+        m_busy = IsLocked(answer);
         ReportDatabaseError(answer.c_str(), "Kann Highscore nicht schreiben");
         return false;
     }
@@ -212,6 +221,7 @@ std::vector<CDBConnection::Row> CDBConnection::GetHighscores()
 
 bool CDBConnection::StorePractice(std::string name, const std::vector<PracticeFact>& facts)
 {
+    m_busy = false;
     name = ScoreText::SanitizeName(name);
     if (!m_keeperOpened || name == ScoreText::kNoName || facts.empty())
     {
@@ -225,6 +235,7 @@ bool CDBConnection::StorePractice(std::string name, const std::vector<PracticeFa
     std::string answer;
     if (Ask(words, answer) != ScoreKeeper::KEEPER_DONE)
     {
+        m_busy = IsLocked(answer);
         ReportDatabaseError(answer.c_str(), "Kann Lernstand nicht schreiben");
         return false;
     }

@@ -109,9 +109,12 @@ void CGame::DrawChoice()
         m_noticeTimer = named ? 0.0f : m_noticeTimer - CTimer::Get()->m_elapsed;
     }
     const bool notice = m_noticeTimer > 0.0f;
+    const bool pending = !m_pending.empty();
     // What the lines show, as one number: rendered again only when it changes.
-    const int shown = ((CurrentKind() * 100 + m_numberRange) * 2 + (m_practiceMode ? 1 : 0)) * 4 +
-                      (named ? 2 : 0) + (notice ? 1 : 0);
+    const int shown = (((CurrentKind() * 100 + m_numberRange) * 2 + (m_practiceMode ? 1 : 0)) * 4 +
+                       (named ? 2 : 0) + (notice ? 1 : 0)) *
+                          2 +
+                      (pending ? 1 : 0);
     if (shown != m_choiceShown)
     {
         m_choiceShown = shown;
@@ -121,7 +124,12 @@ void CGame::DrawChoice()
                                  std::to_string(largest);
         const char* practice = "\xdc"
                                "ben: aus (F8)";
-        if (notice)
+        if (pending)
+        {
+            // Another player's game holds the scores: the last game is stored later.
+            practice = "Das letzte Spiel wird bald gespeichert.";
+        }
+        else if (notice)
         {
             practice = "F\xfcr \xdc"
                        "ben erst deinen Namen eingeben!";
@@ -137,7 +145,7 @@ void CGame::DrawChoice()
         FreeSurface(m_choiceText[1]);
         m_choiceText[0] = CMyFont::RenderBold(font->m_smallFont, kind.c_str());
         m_choiceText[1] = CMyFont::RenderBold(font->m_smallFont, practice);
-        if (m_choiceText[1] != nullptr && (m_practiceMode || notice))
+        if (m_choiceText[1] != nullptr && (m_practiceMode || notice || pending))
         {
             SDL_SetSurfaceColorMod(m_choiceText[1], kChoiceYellow.r, kChoiceYellow.g,
                                    kChoiceYellow.b);

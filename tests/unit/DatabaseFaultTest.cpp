@@ -42,6 +42,9 @@ struct SFault
     std::string panel;          // the highscore panel's rows on the start page after it
     std::string panelReport;    // stderr while the panel is built
     bool recovers;              // the next game is stored once the fault is lifted
+    // The games ended under the fault are kept and stored once it is lifted (a lock another
+    // writer held: the game tries them again on the way to the start page).
+    bool storedLater = false;
 };
 
 // Test names show the fault's name rather than the bytes of the case.
@@ -258,6 +261,11 @@ TEST_P(DatabaseFaultTest, TheGameGoesOnAndKeepsTheEarlierRows)
         FrameWithKey(SDL_SCANCODE_F2);
         EXPECT_EQ(PlayGameTo(900), "");
         Rows expected = kEarlierRows;
+        if (fault.storedLater)
+        {
+            expected.push_back("noname:700");
+            expected.push_back("noname:800");
+        }
         expected.push_back("noname:900");
         EXPECT_EQ(RowsReadOnly(), expected);
     }
@@ -300,7 +308,8 @@ const SFault kFaults[] = {
                              "values ('Zoe', 100);",
                              nullptr, nullptr, nullptr) == SQLITE_OK;
      },
-     "", Report("database is locked", "Kann Highscore nicht schreiben"), kEarlierPanel, "", true},
+     "", Report("database is locked", "Kann Highscore nicht schreiben"), kEarlierPanel,
+     Report("database is locked", "Kann Highscore nicht schreiben"), true, true},
     {"DiskFull",
      [](DatabaseFaultTest& test)
      {

@@ -263,4 +263,33 @@ TEST_F(PracticeModeTest, AnAnswerCountsTheTimeSinceTheAnswerBefore)
     EXPECT_EQ(total, 5000 + 2000) << "not 5000 + 6000: the second apple's time runs from the "
                                      "first answer";
 }
+
+TEST_F(PracticeModeTest, AGameEndedWhileAnotherWriterHoldsTheDatabaseIsStoredLater)
+{
+    Type("Anna");
+    Press(SDL_SCANCODE_F5);
+    m_game.m_spawnInterval = 1000.0f;
+    m_game.m_spawnTimer = m_game.m_spawnInterval;
+    Frames(5);
+    Answer(m_game.m_apples.back().m_result);
+    m_game.m_score = 700;
+    // Another program holds the database's write lock for longer than the game waits.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(m_dbPath.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    FellBothHorses();
+    const std::string reports = CapturedStderrOf([&] { Frames(2); });
+    EXPECT_EQ(reports, Report("database is locked", "Kann Highscore nicht schreiben"));
+    ASSERT_EQ(m_game.m_state, GS_GAMEOVER);
+    ASSERT_EQ(m_game.m_pending.size(), 1u);
+    sqlite3_exec(holder, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    // On the way back to the start page the game lands, score and practice, and the start
+    // page's notice goes.
+    Press(SDL_SCANCODE_F2);
+    EXPECT_TRUE(m_game.m_pending.empty());
+    EXPECT_EQ(StoredRows(), std::vector<std::string>{"Anna:700"});
+    EXPECT_EQ(PracticeRows("Anna").size(), 1u);
+}
 } // namespace
