@@ -36,7 +36,12 @@ void CGame::Run()
     while (m_running)
     {
         RunFrame();
-        Platform::FrameDone();
+        // A page that was just hidden may be closed next: what the game must not lose is kept
+        // first.
+        while (Platform::FrameDone())
+        {
+            KeepProgress();
+        }
     }
 }
 
@@ -58,6 +63,7 @@ ScreenReport CGame::CurrentScreen() const
     report.m_name = m_playerName;
     report.m_numberRange = m_numberRange;
     report.m_mode = ModeName();
+    report.m_practice = m_practiceMode;
     return report;
 }
 

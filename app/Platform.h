@@ -12,8 +12,10 @@ namespace Platform
 void Start();
 
 // Called by the main loop after each presented frame: hands control to the system where it
-// needs it back between frames. Returns when the next frame may begin.
-void FrameDone();
+// needs it back between frames. Returns false when the next frame may begin; true when the
+// page around the game was just hidden (the browser may close it next): the loop then keeps
+// what must not be lost and calls it again, which waits until the page is seen again.
+bool FrameDone();
 
 // Called by the main loop after a frame whose screen, name, number range or mode differs
 // from the last one reported: tells whoever shows controls around the game what it shows.

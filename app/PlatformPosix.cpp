@@ -8,7 +8,10 @@ namespace Platform
 {
 void Start() {}
 
-void FrameDone() {}
+bool FrameDone()
+{
+    return false;
+}
 
 void ShowScreen(const ScreenReport& /*report*/) {}
 } // namespace Platform

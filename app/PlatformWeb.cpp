@@ -44,9 +44,11 @@ EM_JS(void, DropFullScreenRequest, (), {
     JSEvents.removeDeferredCalls(_JSEvents_requestFullscreen);
 });
 
-// Resolves with the next display frame (requestAnimationFrame) of a visible page. While the
-// page is hidden (another tab, the screen off), or its frames are held (Module.framesHeld,
-// set when another tab took the game over), it waits until that ends; the time of that
+// Resolves with 0 at the next display frame (requestAnimationFrame) of a visible page. When
+// the page has just been hidden (another tab, the screen off, the tab being closed), it
+// resolves with 1 first, once, so that the game can keep what it must not lose, and waits at
+// its next call. While the page is hidden, or its frames are held (Module.framesHeld, set
+// when another tab took the game over), it waits until that ends; the time of that
 // wait, and of any wait of more than a second by the wall clock (a frozen page, a device
 // that slept without saying so), is added to Module.pausedFor (milliseconds), which the
 // game's clock leaves out. Without a document (under node) it resolves with the next turn
@@ -54,9 +56,12 @@ EM_JS(void, DropFullScreenRequest, (), {
 // (Module.frameWork, milliseconds, the last 1024 frames) and the time of the first finished
 // frame since the navigation (Module.firstFrameAt), and tells the page when that first
 // frame is there (Module.onFirstFrame).
-EM_ASYNC_JS(void, WaitForTheNextFrame, (), {
+EM_ASYNC_JS(int, WaitForTheNextFrame, (), {
     const now = performance.now();
-    if (Module['frameStartedAt'] === undefined) {
+    if (Module['keeping']) {
+        // Called again after the game kept its progress: that was no frame.
+        Module['keeping'] = false;
+    } else if (Module['frameStartedAt'] === undefined) {
         Module['firstFrameAt'] = now;
         Module['frameWork'] = [];
         Module['pausedFor'] = 0;
@@ -69,12 +74,17 @@ EM_ASYNC_JS(void, WaitForTheNextFrame, (), {
     if (typeof document == 'undefined') {
         await new Promise((resolve) => setTimeout(resolve, 0));
         Module['frameStartedAt'] = performance.now();
-        return;
+        return 0;
     }
     const paused = () => document.hidden || Module['framesHeld'];
     const wallStart = Date.now();
     let wasPaused = false;
     for (;;) {
+        if (document.hidden && !Module['hiddenTold']) {
+            Module['hiddenTold'] = true;
+            Module['keeping'] = true;
+            return 1;
+        }
         if (paused()) {
             wasPaused = true;
             await new Promise((resolve) => {
@@ -106,6 +116,8 @@ EM_ASYNC_JS(void, WaitForTheNextFrame, (), {
         Module['pausedFor'] += end - now;
     }
     Module['frameStartedAt'] = end;
+    Module['hiddenTold'] = false;
+    return 0;
 });
 
 // The whole milliseconds the page was paused so far (Module.pausedFor).
@@ -115,10 +127,11 @@ EM_JS(Uint32, PausedMilliseconds, (), {
 
 // The page's controls follow what the game shows (Module.onScreen, when the page has it).
 EM_JS(void, ShowScreenOnThePage, (const char* screen, const char* name, int numberRange,
-                          const char* mode), {
+                          const char* mode, int practice), {
     if (Module['onScreen']) {
         Module['onScreen']({screen: UTF8ToString(screen), name: UTF8ToString(name),
-                            numberRange: numberRange, mode: UTF8ToString(mode)});
+                            numberRange: numberRange, mode: UTF8ToString(mode),
+                            practice: practice !== 0});
     }
 });
 
@@ -171,7 +184,7 @@ void Start()
     WatchForTheEnd();
 }
 
-void FrameDone()
+bool FrameDone()
 {
     if (s_firstFrame)
     {
@@ -190,12 +203,12 @@ void FrameDone()
     {
         ReportCleared(CDBConnection::Get()->ClearAll() ? 1 : 0);
     }
-    WaitForTheNextFrame();
+    return WaitForTheNextFrame() != 0;
 }
 
 void ShowScreen(const ScreenReport& report)
 {
     ShowScreenOnThePage(report.m_screen.c_str(), report.m_name.c_str(), report.m_numberRange,
-                        report.m_mode.c_str());
+                        report.m_mode.c_str(), report.m_practice ? 1 : 0);
 }
 } // namespace Platform

@@ -76,7 +76,10 @@ void Start()
     }
 }
 
-void FrameDone() {}
+bool FrameDone()
+{
+    return false;
+}
 
 // The keyboard is all the controls there are: nothing to show beside the game.
 void ShowScreen(const ScreenReport& /*report*/) {}

@@ -92,6 +92,9 @@ public:
     };
     void Keep(PendingStore store);
     void RetryPending();
+    // Keeps the practice of the game being played so far (the apples still in play stay in
+    // the log) and what is still pending: for a page that was hidden and may be closed.
+    void KeepProgress();
 
     // Üben (game/CGamePractice.cpp): F8 on the start page; a game that begins; the next
     // apple's problem; an apple struck or missed (also outside Üben, for the practice log);

@@ -234,6 +234,28 @@ void CGame::Keep(PendingStore store)
     RetryPending();
 }
 
+void CGame::KeepProgress()
+{
+    if (m_state == GS_PLAYING && !m_practice.Empty())
+    {
+        std::vector<Problem> inPlay;
+        for (const CApple& apple : m_apples)
+        {
+            inPlay.push_back(apple.GetProblem());
+        }
+        PendingStore played;
+        played.m_name = m_playerName;
+        played.m_practice = m_practice.TakeSettled(inPlay);
+        if (ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName &&
+            !played.m_practice.empty())
+        {
+            Keep(std::move(played));
+            return;
+        }
+    }
+    RetryPending();
+}
+
 void CGame::RetryPending()
 {
     CDBConnection* db = CDBConnection::Get();

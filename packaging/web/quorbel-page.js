@@ -2,7 +2,7 @@
 // package and the game's script), keeps its canvas at the largest 4:3 size the window allows,
 // turns the on-page buttons and the name field into the key events a keyboard sends, shows
 // the keys the game's current screen needs (from the game's report, Module.onScreen) with
-// the settings it has, offers full screen and sound on or off, sets the number range and
+// the settings it has (the range, the mode, Üben), offers full screen and sound on or off, sets the number range and
 // mode from the address (?bis=20&minus), keeps the sound running only while the page is
 // seen, tells when another tab has the game or the browser keeps no scores, and shows the
 // end of the game (or the error that ended it) with a way to play again. It talks to nothing
@@ -19,6 +19,7 @@
     F3: { key: 'F3', keyCode: 114 },
     F5: { key: 'F5', keyCode: 116 },
     F7: { key: 'F7', keyCode: 118 },
+    F8: { key: 'F8', keyCode: 119 },
     F9: { key: 'F9', keyCode: 120 },
     F10: { key: 'F10', keyCode: 121 },
     F11: { key: 'F11', keyCode: 122 },
@@ -190,6 +191,9 @@
     }
     for (const button of document.querySelectorAll('.key.range')) {
       button.setAttribute('aria-pressed', String(Number(button.dataset.range) === report.numberRange));
+    }
+    for (const button of document.querySelectorAll('.key.practice')) {
+      button.setAttribute('aria-pressed', String(report.practice === true));
     }
     const mode = { plus: 'Plus +', minus: 'Minus −', mal: 'Mal ·', geteilt: 'Geteilt :' }[report.mode] || report.mode;
     for (const text of document.querySelectorAll('.mode-text')) {

@@ -252,8 +252,12 @@ protected:
                 broken << "two apples share a text; ";
             }
         }
+        // Half-second steps from 3.5 down to 0.5; in Üben (a random F8 can switch it on) the
+        // child's pace within its own bounds.
         const float steps = m_game.m_spawnInterval * 2.0f;
-        if (steps != std::floor(steps) || steps < 1.0f || steps > 7.0f)
+        const bool paced = m_game.m_practising && m_game.m_spawnInterval >= CPace::kShortest &&
+                           m_game.m_spawnInterval <= CPace::kLongest;
+        if (!paced && (steps != std::floor(steps) || steps < 1.0f || steps > 7.0f))
         {
             broken << "spawn interval " << m_game.m_spawnInterval << "; ";
         }
