@@ -51,7 +51,7 @@ constexpr SDL_Color kLightText{0xe6, 0xe9, 0xf2, 255};
 // half circle for one answered but not yet quickly enough, "!" for one to practise.
 constexpr const char* kMarks[] = {"", "\xe2\x97\x8f", "\xe2\x97\x90", "!"};
 // The width of a table cell's mark column.
-constexpr int kMarkWidth = 13;
+constexpr int kMarkWidth = 16;
 // The legend's swatches in the picture, in the order of the colours.
 constexpr SDL_Rect kLegend[] = {
     {590, 528, 22, 22}, {50, 528, 22, 22}, {232, 528, 22, 22}, {450, 528, 22, 22}};
@@ -107,7 +107,7 @@ void DrawCell(SDL_Surface* page, const SDL_Rect& cell, const PracticeFact& fact,
     {
         SDL_Rect mark{inner.x + 1, inner.y, kMarkWidth, inner.h};
         SDL_Rect problem{inner.x + kMarkWidth - 2, inner.y, inner.w - kMarkWidth + 2, inner.h};
-        Write(page, font->m_smallFont, kMarks[mastery], text, 0, 0, &mark, true);
+        Write(page, font->m_largeFont, kMarks[mastery], text, 0, 0, &mark, true);
         Write(page, font->m_smallFont, LernstandText::ProblemText(fact), text, 0, 0, &problem);
         return;
     }
@@ -117,7 +117,7 @@ void DrawCell(SDL_Surface* page, const SDL_Rect& cell, const PracticeFact& fact,
     lower.y = upper.y + upper.h - 4;
     lower.h = inner.h - upper.h + 4;
     SDL_Rect mark{inner.x + 2, inner.y + 1, kMarkWidth, kMarkWidth + 4};
-    Write(page, font->m_smallFont, kMarks[mastery], text, 0, 0, &mark, true);
+    Write(page, font->m_largeFont, kMarks[mastery], text, 0, 0, &mark, true);
     Write(page, font->m_largeFont, LernstandText::ProblemText(fact), text, 0, 0, &upper);
     Write(page, font->m_smallFont, LernstandText::MeanText(fact), text, 0, 0, &lower);
 }
@@ -127,7 +127,7 @@ void DrawLegendMarks(SDL_Surface* page)
 {
     for (int mastery = Learning::MASTERY_QUICK; mastery <= Learning::MASTERY_PRACTISE; ++mastery)
     {
-        Write(page, CMyFont::Get()->m_smallFont, kMarks[mastery], kDarkText, 0, 0,
+        Write(page, CMyFont::Get()->m_largeFont, kMarks[mastery], kDarkText, 0, 0,
               &kLegend[mastery], true);
     }
 }

@@ -1,6 +1,7 @@
 # The Lernstand page: a child's record in the score database (every colour among its sums,
-# differences of two ranges), F3 on the start page shows the page for the name typed, each
-# problem's cell in its colour and the rest grey; F12 and F11 turn it to the differences of
+# differences of two ranges, in the table of the version before the learning state, which
+# the game moves), F3 on the start page shows the page for the name typed, each problem's
+# cell in its colour with its mark and the rest grey without one, the legend's marks; F12 and F11 turn it to the differences of
 # the largest range, the hardest first; F3 and F2 go back to the start page with the name
 # kept. The test starts from its own score database and puts the previous one back.
 # ctest: RESOURCE_LOCK quorbel_scores
@@ -68,6 +69,33 @@ def check_sums(d, shot):
     check(grey == 96, "%d grey cells of the sums, not 96" % grey)
 
 
+DARK_TEXT = (0x1d, 0x27, 0x44)
+MARK_BOX = (3, 3, 16, 34)  # a table cell's mark column, from the cell's corner
+LEGEND = {GREEN: (50, 528), YELLOW: (232, 528), RED: (450, 528), GREY: (590, 528)}
+
+
+def dark_points(d, shot, rect):
+    """Points of the cells' dark text colour inside a logical rectangle."""
+    return sum(1 for y in range(rect[1], rect[1] + rect[3])
+               for x in range(rect[0], rect[0] + rect[2])
+               if near(shot.pixel(*d.logical_to_screen(x + 0.5, y + 0.5)), DARK_TEXT, 40))
+
+
+def check_marks(d, shot):
+    """A mark in each met problem's cell and on the legend's swatch of its colour, none in a
+    cell not met nor on the grey swatch: the page does not rely on colour alone."""
+    for (row, column), colour in SUM_CELLS.items():
+        x, y = BOARD[0] + (column - 1) * 70, BOARD[1] + (row - 1) * 40
+        marked = dark_points(d, shot, (x + MARK_BOX[0], y + MARK_BOX[1], MARK_BOX[2], MARK_BOX[3]))
+        if colour == GREY:
+            check(marked == 0, "a mark on the grey %d + %d" % (row, column))
+        else:
+            check(marked > 6, "no mark on %d + %d (%d points)" % (row, column, marked))
+    for colour, (x, y) in LEGEND.items():
+        marked = dark_points(d, shot, (x + 4, y + 4, 14, 14))  # inside the rounded corners
+        check((marked > 6) == (colour != GREY), "legend swatch %s: %d mark points" % (colour, marked))
+
+
 def check_differences(d, shot):
     """The differences of the largest range: 15 - 8 (red) first, then 30 - 5 (green)."""
     seen = shot.pixel(*d.logical_to_screen(*list_cell(1)))
@@ -99,6 +127,7 @@ def body(run):
     wait_colour(d, table_cell(10, 10), GREY, "the Lernstand page")
     sums = d.screenshot("lernstand-sums")
     check_sums(d, sums)
+    check_marks(d, sums)
     check(sums.count_bright(d.logical_rect(SUMMARY)) > 200, "no summary line")
 
     # Differences of the largest range: the one that fell twice first, then 30 - 5.
