@@ -70,7 +70,7 @@ def check_sums(d, shot):
 
 
 DARK_TEXT = (0x1d, 0x27, 0x44)
-MARK_BOX = (3, 3, 16, 34)  # a table cell's mark column, from the cell's corner
+MARK_BOX = (4, 5, 14, 28)  # inside a table cell's mark column, from the cell's corner
 LEGEND = {GREEN: (50, 528), YELLOW: (232, 528), RED: (450, 528), GREY: (590, 528)}
 
 

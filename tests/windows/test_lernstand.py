@@ -1,6 +1,6 @@
 # The Lernstand page of quorbel.exe under Wine in Xvfb with evilwm, with real keys: the same
 # child's record as the Linux end-to-end test in the prefix's score database, F3 on the start
-# page shows the sums' table with each problem's cell in its colour, F12 and F11 the
+# page shows the sums' table with each problem's cell in its colour and mark, F12 and F11 the
 # differences of the largest range, the hardest first; F3 goes back, Escape ends the game.
 import os
 import sys
@@ -8,8 +8,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_support import check, main, unix_to_windows  # noqa: E402
-from test_lernstand import (GREY, RED, check_differences, check_sums, list_cell,  # noqa: E402
-                            make_database, table_cell, wait_colour)
+from test_lernstand import (GREY, RED, check_differences, check_marks, check_sums,  # noqa: E402
+                            list_cell, make_database, table_cell, wait_colour)
 
 WINE_TIMEOUT = 60  # real seconds for a page under Wine on a busy machine
 
@@ -29,7 +29,9 @@ def body(run):
     d.type_text("Mia")
     d.key("F3")
     wait_colour(d, table_cell(10, 10), GREY, "the Lernstand page", WINE_TIMEOUT)
-    check_sums(d, d.screenshot("lernstand-sums"))
+    sums = d.screenshot("lernstand-sums")
+    check_sums(d, sums)
+    check_marks(d, sums)
 
     d.key("F12")
     d.key("F11")

@@ -1,6 +1,7 @@
 // The Lernstand page in the browser: a child's record put into the browser's saved score
-// database (the same record as the desktop tests), F3 on the start page shows the sums'
-// table with each problem's cell in its colour, F12 and F11 the differences of the largest
+// database (the same record as the desktop tests, in the table of the version before the
+// learning state), F3 on the start page shows the sums' table with each problem's cell in
+// its colour and mark (none on a grey cell), F12 and F11 the differences of the largest
 // range, the hardest first, F3 goes back; then the page's button "Daten löschen", after its
 // question, empties the highscores and the Lernstand saved in this browser.
 'use strict';
@@ -43,6 +44,21 @@ function listCell(index) {
 
 function near(colour, expected, tolerance = 8) {
   return colour.every((c, i) => Math.abs(c - expected[i]) <= tolerance);
+}
+
+// Points of the cells' dark text inside a table cell's mark column (its left 16 pixels,
+// clear of the gaps between the cells, which the scaled canvas blurs).
+const DARK_TEXT = [0x1d, 0x27, 0x44];
+function markPoints(shot, row, column) {
+  const x = BOARD[0] + (column - 1) * 70 + 4;
+  const y = BOARD[1] + (row - 1) * 40 + 5;
+  let count = 0;
+  for (let dy = 0; dy < 28; ++dy) {
+    for (let dx = 0; dx < 14; ++dx) {
+      count += near(shot.logicalPixel(x + dx, y + dy), DARK_TEXT, 40) ? 1 : 0;
+    }
+  }
+  return count;
 }
 
 // Puts the database file into the browser's saved folder (IDBFS's store in IndexedDB), with
@@ -97,6 +113,9 @@ w.main('lernstand', async (run) => {
   for (const [row, column, colour] of SUM_CELLS) {
     const seen = sums.logicalPixel(...tableCell(row, column));
     w.check(near(seen, colour), `sum ${row} + ${column}: ${seen}, not ${colour}`);
+    const marked = markPoints(sums, row, column);
+    w.check(colour === GREY ? marked === 0 : marked > 6,
+      `sum ${row} + ${column}: ${marked} points of a mark`);
   }
 
   await page.keyboard.press('F12');
