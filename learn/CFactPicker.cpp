@@ -23,22 +23,9 @@ bool Contains(const std::vector<Problem>& problems, const Problem& problem)
 }
 } // namespace
 
-Problem CFactPicker::PickKnown(const std::vector<Problem>& known, long long now) const
+Problem CFactPicker::PickKnown(const std::vector<Problem>& known) const
 {
-    // Those due again first, three times in four; otherwise one kept with the odds of its
-    // box: a half from box 2 on, halved for each box above.
-    std::vector<Problem> due;
-    for (const Problem& problem : known)
-    {
-        if (Learning::IsDue(m_entries.at(problem).m_state, now))
-        {
-            due.push_back(problem);
-        }
-    }
-    if (!due.empty() && (due.size() == known.size() || Draw(4) != 0))
-    {
-        return due[Draw(static_cast<int>(due.size()))];
-    }
+    // Kept with the odds of its box: a half from box 2 on, halved for each box above.
     Problem chosen = known[0];
     for (int attempt = 0; attempt < kKnownTries; ++attempt)
     {
@@ -131,6 +118,7 @@ Problem CFactPicker::Next(ProblemKind kind, int range, const std::vector<Problem
     {
         std::vector<Problem> learning;
         std::vector<Problem> fresh;
+        std::vector<Problem> due;
         std::vector<Problem> known;
         std::vector<Problem> openInPlay; // met, not yet known, on the screen now
         int open = 0;
@@ -141,7 +129,9 @@ Problem CFactPicker::Next(ProblemKind kind, int range, const std::vector<Problem
             const auto found = m_entries.find(problem);
             const bool met = found != m_entries.end() && found->second.m_met;
             const bool isKnown = met && Learning::IsKnown(found->second.m_state);
-            open += met && !isKnown ? 1 : 0;
+            // Open: met and not yet known, apart from a new problem on its first apple still in
+            // play, which has not shown yet whether the child knows it.
+            open += met && !isKnown && found->second.m_state.m_recorded ? 1 : 0;
             if (Contains(inPlay, problem) || (met && found->second.m_returnBy >= 0))
             {
                 if (met && !isKnown && found->second.m_returnBy < 0)
@@ -150,14 +140,26 @@ Problem CFactPicker::Next(ProblemKind kind, int range, const std::vector<Problem
                 }
                 continue;
             }
-            (!met ? fresh : isKnown ? known : learning).push_back(problem);
+            if (!met)
+            {
+                fresh.push_back(problem);
+            }
+            else if (!isKnown)
+            {
+                learning.push_back(problem);
+            }
+            else
+            {
+                (Learning::IsDue(found->second.m_state, now) ? due : known).push_back(problem);
+            }
         }
         const bool freshAllowed = open < kWorkingSet;
         const int weights[] = {learning.empty() ? 0 : kLearningWeight,
                                fresh.empty() || !freshAllowed ? 0 : kNewWeight,
-                               known.empty() ? 0 : kKnownWeight};
-        int pick = Draw(weights[0] + weights[1] + weights[2]);
-        if (weights[0] + weights[1] + weights[2] == 0)
+                               due.empty() ? 0 : kDueWeight, known.empty() ? 0 : kKnownWeight};
+        const int total = weights[0] + weights[1] + weights[2] + weights[3];
+        int pick = Draw(total);
+        if (total == 0)
         {
             // Every problem of the range that may come waits or is in play: one that waits
             // comes early, or a second apple of one being learnt, or any of the range.
@@ -173,9 +175,13 @@ Problem CFactPicker::Next(ProblemKind kind, int range, const std::vector<Problem
         {
             chosen = fresh[Draw(static_cast<int>(fresh.size()))];
         }
+        else if ((pick -= weights[1]) < weights[2])
+        {
+            chosen = due[Draw(static_cast<int>(due.size()))];
+        }
         else
         {
-            chosen = PickKnown(known, now);
+            chosen = PickKnown(known);
         }
     }
     Entry& entry = EntryOf(chosen);

@@ -4,9 +4,10 @@
 //   left play, again and again until it needs no more quick answers (the earliest first
 //   when several wait; only when more than kReturnWithin wait at once can one come later);
 // - problems never met enter a few at a time: a new one only while fewer than kWorkingSet
-//   problems of the range are met but not yet known;
-// - known problems come back now and then: those due again (Learning::IsDue) first, the
-//   others the less often the higher their box.
+//   problems of the range are met but not yet known (an apple of a new problem still on its
+//   way down does not count: it has not shown yet whether the child knows it);
+// - known problems come back now and then: those due again (Learning::IsDue) sooner, the
+//   others rarely, the less often the higher their box.
 // Within these weights every draw is random, from the game's one generator (std::rand), so
 // a seed repeats an Üben game as it does any other. The picker also keeps what rose in the
 // game: the problems that end it known better than they began it.
@@ -23,10 +24,12 @@ class CFactPicker
 public:
     static constexpr long long kReturnWithin = 5;
     static constexpr int kWorkingSet = 4;
-    // The odds of the three kinds of draw, where each has a problem to give.
-    static constexpr int kLearningWeight = 5;
-    static constexpr int kNewWeight = 3;
-    static constexpr int kKnownWeight = 2;
+    // The odds of the kinds of draw, where each has a problem to give: a problem being
+    // learnt, a new one, a known one due again, and another known one.
+    static constexpr int kLearningWeight = 10;
+    static constexpr int kNewWeight = 6;
+    static constexpr int kDueWeight = 4;
+    static constexpr int kKnownWeight = 1;
 
     // Forgets everything: a new game.
     void Clear();
@@ -65,8 +68,8 @@ private:
     };
 
     Entry& EntryOf(const Problem& problem);
-    // One of the known problems (not empty), the due ones first.
-    Problem PickKnown(const std::vector<Problem>& known, long long now) const;
+    // One of the known problems that are not due (not empty), the lower boxes more often.
+    Problem PickKnown(const std::vector<Problem>& known) const;
     // The entry's mastery as a rank: 0 to practise, 1 slow, 2 quick.
     static int Rank(const Entry& entry);
 

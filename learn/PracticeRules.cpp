@@ -178,6 +178,12 @@ PracticeFact Added(const PracticeFact& kept, const PracticeFact& game, long long
     {
         Learning::Record(result.m_state, outcome, now);
     }
+    if (!result.m_state.m_recorded)
+    {
+        // Shown only, never answered nor missed (still falling when the game was left): the
+        // state its counts speak for, as the Lernstand coloured such a problem before.
+        result.m_state = Learning::FromCounts(result);
+    }
     result.m_seen = std::clamp(now, 0LL, Learning::kLatestTime);
     return result;
 }

@@ -54,7 +54,8 @@ std::string OutcomesOf(const PracticeFact& fact);
 bool IsSound(const PracticeFact& fact);
 // The kept record of a problem after one game's practice of it, at calendar second `now`:
 // the counts added (never beyond kMostKeptShown), the slowest time the slower of the two,
-// the game's outcomes moving the learning state, and seen at `now`.
+// the game's outcomes moving the learning state (a problem with no outcome yet takes the
+// state its counts speak for), and seen at `now`.
 PracticeFact Added(const PracticeFact& kept, const PracticeFact& game, long long now);
 // Two kept records of the same problem as one (the same name stored from two accounts):
 // the counts added as above, and the state of the one seen later.
