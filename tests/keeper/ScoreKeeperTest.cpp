@@ -6,8 +6,11 @@
 // schema other than the one table, a file that is no database, a link), a table kept to its
 // bound with the space given back, a listing that writes only the name's characters, a
 // request's statements bounded, a database an earlier version left in write-ahead-log
-// mode, and the overview request's bounds and the names it writes. Rows crafted into the
-// practice record's file are skipped and removed without a crash.
+// mode, and the overview request's bounds and the names it writes. The practice record of
+// several accounts (each request served for a given account): a flood from one account far
+// beyond its share takes none of another's rows, a forged game of more apples than one game
+// is refused, rows crafted into the file are skipped and removed without a crash, and sums
+// of sound rows stay exact or saturate.
 #include "keeper/ScoreKeeper.h"
 #include "learn/PracticeRules.h"
 #include "scores/ScoreSchema.h"
@@ -654,11 +657,102 @@ TEST_F(ScoreKeeperTest, OverviewRequestIsBoundedAndWritesOnlyTheCharactersOfANam
 namespace
 {
 constexpr int kDone = ScoreKeeper::KEEPER_DONE;
-// Mia's family's account.
+constexpr int kBad = ScoreKeeper::KEEPER_BAD_REQUEST;
+// Two accounts of the machine: Mia's family, and a player who floods the record.
 constexpr long long kMiasAccount = 1001;
+constexpr long long kFloodingAccount = 1002;
 // Mia's game: 7 · 8 three times (fell once), 3 + 4 and 12 - 5, one of each kind but division.
 const Words kMiasGame{"practice", "Mia", "2,7,8,3,2,1,9000,6000", "0,3,4,1,1,0,700,700",
                       "1,12,5,2,1,0,3000,3000"};
+
+TEST_F(ScoreKeeperTest, AFloodFromOneAccountLeavesAnothersRowsAlone)
+{
+    constexpr long long kShare = ScoreTable::kAccountRowLimit;
+    MakeDatabase();
+    ASSERT_EQ(ServeAs(kMiasAccount, kMiasGame).m_code, kDone);
+    const Rows mias = RowsOf(kMiasAccount);
+    ASSERT_EQ(mias.size(), 3u);
+
+    // The longest game's problems twice: under Mia's own name (the same problems as hers
+    // among them) and under another. The account holds one game more than its share, and
+    // its least recently stored rows go.
+    const std::vector<std::string> longest = LongestGame();
+    const auto longestGame = static_cast<long long>(longest.size());
+    const std::string flooding = std::to_string(kFloodingAccount);
+    ASSERT_EQ(ServeAs(kFloodingAccount, PracticeWords("Mia", longest)).m_code, kDone);
+    ASSERT_EQ(ServeAs(kFloodingAccount, PracticeWords("Flut", longest)).m_code, kDone);
+    EXPECT_EQ(RowsOf(kMiasAccount), mias);
+    EXPECT_EQ(CountOf(kFloodingAccount), kShare);
+    EXPECT_EQ(
+        Query("select count(*) from practice where name = 'Flut' and owner = " + flooding + ";"),
+        Rows{std::to_string(longestGame)});
+
+    // Far beyond its share (written straight into the file, as no game can): requests go on
+    // taking the account's rows away, a step at a time, and none of Mia's.
+    ASSERT_EQ(Exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < "
+                   "39999) insert into practice select 'Welle' || (i / 100), 2, 1 + i % 10, 1 + "
+                   "(i / 10) % 10, " +
+                   flooding + ", 1, 1, 0, 700, 700, 2, 0, 0, 0, 1000, 1 from n;"),
+              "");
+    ASSERT_EQ(CountOf(kFloodingAccount), kShare + 40000);
+    int requests = 0;
+    for (; requests < 8 && CountOf(kFloodingAccount) != kShare; ++requests)
+    {
+        ASSERT_EQ(ServeAs(kFloodingAccount, PracticeWords("Flut", longest)).m_code, kDone);
+        EXPECT_EQ(RowsOf(kMiasAccount), mias) << "after request " << requests;
+    }
+    EXPECT_EQ(CountOf(kFloodingAccount), kShare) << "after " << requests << " requests";
+    EXPECT_GT(requests, 1); // one request takes no more than a step away
+    // The last game is kept whole; it replaced rows from before.
+    EXPECT_EQ(Query("select count(*) from practice where owner = " + flooding +
+                    " and stamp = (select max(stamp) from practice where owner = " + flooding +
+                    ");"),
+              Rows{std::to_string(longestGame)});
+    ASSERT_EQ(ServeAs(kFloodingAccount, PracticeWords("Flut", longest)).m_code, kDone);
+    EXPECT_EQ(CountOf(kFloodingAccount), kShare);
+    EXPECT_EQ(RowsOf(kMiasAccount), mias);
+
+    // Mia's Einmaleins as she reads it: her game's, untouched by the flood.
+    const Served lernstand = ServeAs(kMiasAccount, {"lernstand", "Mia", "2", "10"});
+    EXPECT_EQ(lernstand.m_out, "1\t3\t2\t1\t9000\n7\t8\t3\t2\t1\t9000\t6000\n");
+}
+
+TEST_F(ScoreKeeperTest, ForgedGameIsRefusedAndChangesNothing)
+{
+    MakeDatabase();
+    ASSERT_EQ(ServeAs(kMiasAccount, kMiasGame).m_code, kDone);
+    const std::string beyond = std::to_string(PracticeRules::kMostApplesPerGame + 1);
+    const std::string most = std::to_string(PracticeRules::kMostApplesPerGame);
+    const std::string half = std::to_string(PracticeRules::kMostApplesPerGame / 2 + 1);
+    std::vector<std::string> longestAndOne = LongestGame();
+    longestAndOne.push_back("2,3,3,1,0,0,0,0");
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::string> facts;
+    };
+    const SCase cases[] = {
+        {"one problem shown once more than a game shows", {"2,7,8," + beyond + ",0,0,0,0"}},
+        {"a game's apples on one problem and one on another",
+         {"2,7,8," + most + ",0,0,0,0", "0,3,4,1,1,0,700,700"}},
+        {"two problems of more than half a game each",
+         {"2,7,8," + half + ",0,0,0,0", "2,8,7," + half + ",0,0,0,0"}},
+        {"one problem more than the longest game's", longestAndOne},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadFile(m_path);
+        for (const char* name : {"Mia", "Flut"})
+        {
+            const Served served = ServeAs(kFloodingAccount, PracticeWords(name, c.facts));
+            EXPECT_EQ(served.m_code, kBad);
+            EXPECT_EQ(served.m_err, kUsage);
+            EXPECT_EQ(served.m_out, "");
+        }
+        EXPECT_EQ(ReadFile(m_path), before);
+    }
+}
 
 TEST_F(ScoreKeeperTest, CraftedRowsAreSkippedAndRemovedWithoutACrash)
 {
@@ -747,4 +841,34 @@ TEST_F(ScoreKeeperTest, CraftedRowsAreSkippedAndRemovedWithoutACrash)
     }
 }
 
+TEST_F(ScoreKeeperTest, SumsOfSoundRowsStayExactOrSaturate)
+{
+    // Every problem of the Einmaleins at the most a record keeps of it, shown 10^8 times and
+    // answered each time at the longest answer time; 7 · 8 so from 30 accounts. Naively
+    // added, 7 · 8 alone would count 3 * 10^9 showings (beyond int), and the kind's times 6
+    // * 10^14 ms.
+    MakeDatabase();
+    ASSERT_EQ(Serve({"check"}).m_code, kDone);
+    ASSERT_EQ(Exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 99) "
+                   "insert into practice select 'Mia', 2, 1 + i / 10, 1 + i % 10, 1001, "
+                   "100000000, 100000000, 0, 6000000000000, 60000, 1, 0, 0, 0, 1000, 1 from n; "
+                   "with recursive a(o) as (select 1002 union all select o + 1 from a where o < "
+                   "1030) insert into practice select 'Mia', 2, 7, 8, o, 100000000, 100000000, "
+                   "0, 6000000000000, 60000, 1, 0, 0, 0, 1000, 1 from a;"),
+              "");
+    // The kind's totals exact; 7 · 8's counts saturate at the bound of a record.
+    const Served lernstand = ServeAs(kMiasAccount, {"lernstand", "Mia", "2", "10"});
+    ASSERT_EQ(lernstand.m_code, kDone) << lernstand.m_err;
+    const std::string out = lernstand.m_out;
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              "100\t10000000000\t10000000000\t0\t600000000000000\n");
+    EXPECT_NE(out.find("\n7\t8\t100000000\t100000000\t0\t6000000000000\t60000\n"),
+              std::string::npos)
+        << out;
+    const Served learning = ServeAs(kMiasAccount, {"learning", "Mia", "2"});
+    EXPECT_NE(learning.m_out.find("\n7\t8\t100000000\t100000000\t0\t"), std::string::npos)
+        << learning.m_out;
+    // Sound rows are all kept.
+    EXPECT_EQ(Query("select count(*) from practice;"), Rows{"129"});
+}
 } // namespace
