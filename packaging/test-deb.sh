@@ -18,6 +18,13 @@
 #   20 rounds, and every row lands;
 # - a keeper killed in the middle of its write to the database (strace's fault injection):
 #   its row does not land, the next player's does, and integrity_check says ok;
+# - practice of two accounts: player two sends the longest game one request may carry five
+#   times, under player one's name too: player one's rows and Lernstand stay as they were,
+#   and player two's account keeps its share of 15,000 rows; forged games of more apples
+#   than one game are refused (exit 3) and change nothing;
+# - a game that ends while root's sqlite3 holds the database's write lock: the game reports
+#   "database is locked", the start page shows the notice that it will be stored (its line
+#   turns yellow), and once the lock is let go, the way back to the start page stores it;
 # - the keeper's limits: a name one byte longer than a sanitised one and a list count over
 #   the cap are refused; a full table of 1,000 games stays at 1,000 after one more store;
 #   a lock held on the database gives SQLite's "database is locked" within the game's 10 s;
@@ -441,6 +448,123 @@ as_player "${players[1]}" "$keeper" store Dora 77 || fail "the next keeper faile
 [ "$(sqlite3 -readonly "$db" 'pragma integrity_check;')" = ok ] || fail "integrity check failed"
 [ ! -e "$db-journal" ] || fail "the journal of the killed keeper is left"
 echo "ok: the killed keeper's row did not land, the next one did; integrity_check ok"
+
+# --- practice rows of two accounts: a flood and a forged game -----------------------------
+# Player one stores a game's practice for Mia through the keeper; player two sends the
+# longest game one request may carry (10,007 apples, one on each problem: every sum up to
+# 99 + 99, then differences), five times, under Mia's name (the same problems as hers among
+# them) and under names of its own: far beyond an account's share of rows. Player one's
+# rows stay as they were, and player two's account keeps its share.
+account_share=15000
+player_one=$(id -u "${players[0]}")
+player_two=$(id -u "${players[1]}")
+rows_of() { # uid
+    sqlite3 -readonly "$db" "select name, kind, lhs, rhs, shown, answered, fell, total_ms, slowest_ms, box, needs, due, learnt, seen, stamp from practice where owner = $1 order by name, kind, lhs, rhs;"
+}
+lernstand_of_mia() {
+    local kind
+    for kind in 0 1 2 3; do as_player "${players[0]}" "$keeper" lernstand Mia "$kind" 99; done
+}
+as_player "${players[0]}" "$keeper" practice Mia 2,7,8,3,2,1,9000,6000 0,3,4,1,1,0,700,700 \
+    1,12,5,2,1,0,3000,3000 3,56,8,1,1,0,4000,4000 || fail "player one's practice was not stored"
+mias_rows=$(rows_of "$player_one")
+mias_lernstand=$(lernstand_of_mia)
+[ "$(grep -c '^Mia|' <<<"$mias_rows")" = 4 ] || fail "player one's practice rows: $mias_rows"
+awk 'BEGIN {
+    for (a = 1; a <= 99; a++) for (b = 1; b <= 99; b++) { print "0," a "," b ",1,0,0,0,0"; n++ }
+    for (i = 0; n < 10007; i++) { b = 1 + i % 99; print "1," (b + 7 + int(i / 99)) "," b ",1,0,0,0,0"; n++ }
+}' >"$work/longest-game"
+mapfile -t longest_game <"$work/longest-game"
+[ "${#longest_game[@]}" = 10007 ] || fail "the longest game has ${#longest_game[@]} problems"
+flood_start=$(date +%s%N)
+for name in Mia Flut1 Flut2 Flut3 Flut4; do
+    as_player "${players[1]}" "$keeper" practice "$name" "${longest_game[@]}" ||
+        fail "player two's longest game under $name was refused"
+done
+flood_ms=$((($(date +%s%N) - flood_start) / 1000000))
+[ "$(rows_of "$player_one")" = "$mias_rows" ] || fail "player one's rows changed in the flood: $(rows_of "$player_one")"
+[ "$(lernstand_of_mia)" = "$mias_lernstand" ] || fail "Mia's Lernstand changed in the flood: $(lernstand_of_mia)"
+flooded=$(sqlite3 -readonly "$db" "select count(*) from practice where owner = $player_two;")
+[ "$flooded" = "$account_share" ] || fail "player two's account holds $flooded rows, its share is $account_share"
+echo "ok: five longest games from player two (5 x 10,007 rows, $flood_ms ms) left player one's rows as they were; player two keeps $flooded"
+# A forged game, more apples than one game shows, one problem more than the longest game, or
+# one apple more on a problem: refused before the database is touched.
+before=$(sha256sum "$db")
+for forged in "2,7,8,10008,0,0,0,0" "2,7,8,10007,0,0,0,0 0,3,4,1,1,0,700,700"; do
+    rc=0
+    # shellcheck disable=SC2086 # the words of the forged game
+    as_player "${players[1]}" "$keeper" practice Mia $forged 2>/dev/null || rc=$?
+    [ "$rc" = 3 ] || fail "the forged game '$forged': exit $rc, expected 3"
+done
+rc=0
+as_player "${players[1]}" "$keeper" practice Mia "${longest_game[@]}" 2,3,3,1,0,0,0,0 2>/dev/null || rc=$?
+[ "$rc" = 3 ] || fail "the longest game and one problem more: exit $rc, expected 3"
+[ "$(sha256sum "$db")" = "$before" ] || fail "a forged game changed the database"
+echo "ok: forged games of more apples than one game were refused (exit 3) and changed nothing"
+
+# --- a game ended while root holds the database's lock is stored later --------------------
+# Root's sqlite3 holds the write lock while player one's game ends: the store waits 5 s and
+# reports "database is locked"; back on the start page (F2, the lock still held) the notice
+# "Das letzte Spiel wird bald gespeichert." shows in yellow on the choice line. Once the lock
+# is let go, the next way back to the start page (F5, F2) stores the game.
+# How many pixels of the start page's second choice line show the notice's yellow: none for
+# "Üben: aus (F8)" in white, some 600 for the notice (the game fills the 800x600 screen).
+yellow_on_choice_line() { # display
+    DISPLAY=$1 import -window root -crop 260x18+512+486 +repage png:- 2>/dev/null |
+        convert png:- -fuzz 8% -fill black +opaque '#ffd23f' -fill white -opaque '#ffd23f' \
+            -format '%[fx:int(mean * w * h + 0.5)]' info: 2>/dev/null || echo 0
+}
+start_game "${players[0]}" "${displays[0]}" ""
+mkfifo "$work/lock"
+sqlite3 -cmd ".timeout 10000" "$db" <"$work/lock" >"$work/lock.out" 2>&1 &
+lock_holder=$!
+pids+=("$lock_holder")
+exec 6>"$work/lock"
+echo "begin immediate;" >&6
+deadline=$((SECONDS + 20))
+until ! sqlite3 "$db" "begin immediate; rollback;" 2>/dev/null; do
+    kill -0 "$lock_holder" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] ||
+        fail "root's sqlite3 did not take the database's lock: $(cat "$work/lock.out")"
+    sleep 0.1
+done
+focus_game "${displays[0]}" || fail "the window of ${players[0]}'s game went away"
+DISPLAY=${displays[0]} xdotool type --delay 150 Lotte
+key_to_game "${displays[0]}" F5
+deadline=$((SECONDS + game_timeout))
+until grep -q "Kann Highscore nicht schreiben" "$work/err.${players[0]}"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no game over under the lock within $game_timeout s"
+    sleep 1
+done
+key_to_game "${displays[0]}" F2
+deadline=$((SECONDS + 60))
+until [ "$(yellow_on_choice_line "${displays[0]}")" -ge 300 ]; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+        fail "the start page shows no notice of the kept game; $(describe_display "${displays[0]}")"
+    sleep 0.5
+done
+[ "$(rows_named Lotte)" = 0 ] || fail "the game landed while the lock was held"
+echo "commit;" >&6
+exec 6>&-
+wait "$lock_holder" || fail "root's sqlite3 failed: $(cat "$work/lock.out")"
+key_to_game "${displays[0]}" F5 F2
+deadline=$((SECONDS + 60))
+until [ "$(rows_named Lotte)" = 1 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the kept game did not land after the lock was let go"
+    sleep 0.5
+done
+lotte_practice=$(sqlite3 -readonly "$db" "select count(*) from practice where name = 'Lotte' and owner = $player_one;")
+[ "$lotte_practice" -gt 0 ] || fail "the kept game's practice did not land"
+deadline=$((SECONDS + 30))
+until [ "$(yellow_on_choice_line "${displays[0]}")" -le 20 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the notice stayed after the kept game landed"
+    sleep 0.5
+done
+end_game "${players[0]}" "${displays[0]}" "$game_pid" \
+    "$(printf 'Datenbankfehler: database is locked\nFehler: %s\n' "Kann Highscore nicht schreiben" \
+        "Kann Highscore nicht schreiben" "Kann Highscore nicht ermitteln")"
+# Its reports stay out of the way of the next games' checks for database errors.
+mv "$work/err.${players[0]}" "$work/locked-game.log"
+echo "ok: the game ended under root's lock showed the notice and landed once the lock was gone (with $lotte_practice practice rows)"
 
 # --- the keeper's limits -------------------------------------------------------------------
 rc=0

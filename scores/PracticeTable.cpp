@@ -78,13 +78,54 @@ bool PutWith(CStatement& statement, const Row& row)
     return bound && statement.Step() == SQLITE_DONE;
 }
 
-// Deletes one row by its key; false when the statement fails.
-bool Delete(sqlite3* db, const Row& row)
+// A row's key (its first five columns) as the file holds it, whatever the values' types: a
+// number beyond int or text where a number belongs reads as something else in a Row, and
+// only the stored values find the row again to delete it.
+class CStoredKey
 {
-    CStatement statement(db, ScoreTable::kDeletePracticeRow);
-    return BindKey(statement, row) && statement.Bind(5, row.m_owner) &&
-           statement.Step() == SQLITE_DONE;
-}
+public:
+    explicit CStoredKey(sqlite3_stmt* statement)
+    {
+        for (int column = 0; column < kColumns; ++column)
+        {
+            m_values[column] = sqlite3_value_dup(sqlite3_column_value(statement, column));
+        }
+    }
+    ~CStoredKey()
+    {
+        for (sqlite3_value* value : m_values)
+        {
+            sqlite3_value_free(value);
+        }
+    }
+    CStoredKey(CStoredKey&& other) noexcept
+    {
+        for (int column = 0; column < kColumns; ++column)
+        {
+            m_values[column] = std::exchange(other.m_values[column], nullptr);
+        }
+    }
+    CStoredKey(const CStoredKey&) = delete;
+    CStoredKey& operator=(const CStoredKey&) = delete;
+    CStoredKey& operator=(CStoredKey&&) = delete;
+
+    // Deletes the row; false when the statement fails (or a value could not be kept).
+    bool Delete(sqlite3* db) const
+    {
+        CStatement statement(db, ScoreTable::kDeletePracticeRow);
+        bool bound = statement.Prepared();
+        for (int column = 0; column < kColumns; ++column)
+        {
+            bound = bound && m_values[column] != nullptr &&
+                    sqlite3_bind_value(statement.Get(), column + 1, m_values[column]) == SQLITE_OK;
+        }
+        return bound && statement.Step() == SQLITE_DONE;
+    }
+
+private:
+    static constexpr int kColumns = 5; // name, kind, lhs, rhs, owner
+    sqlite3_value* m_values[kColumns] = {};
+};
 
 // A row's owner and stamp are ones the record can hold.
 bool IsSoundRow(const Row& row)
@@ -95,9 +136,10 @@ bool IsSoundRow(const Row& row)
 }
 
 // The rows of one name and kind, the sound ones joined per problem (keyed by its numbers)
-// and the others in `unsound`.
+// and the keys of the others in `unsound`.
 bool ReadJoined(sqlite3* db, const std::string& name, ProblemKind kind,
-                std::map<std::pair<int, int>, PracticeFact>& facts, std::vector<Row>& unsound)
+                std::map<std::pair<int, int>, PracticeFact>& facts,
+                std::vector<CStoredKey>& unsound)
 {
     CStatement statement(db, ScoreTable::kPracticeRowsOfKind);
     if (!statement.Bind(1, name) || !statement.Bind(2, kind))
@@ -110,7 +152,7 @@ bool ReadJoined(sqlite3* db, const std::string& name, ProblemKind kind,
         const Row row = RowAt(statement.Get());
         if (!IsSoundRow(row))
         {
-            unsound.push_back(row);
+            unsound.emplace_back(statement.Get());
             continue;
         }
         const std::pair<int, int> key{row.m_fact.m_left, row.m_fact.m_right};
@@ -127,13 +169,13 @@ bool ReadJoined(sqlite3* db, const std::string& name, ProblemKind kind,
     return step == SQLITE_DONE;
 }
 
-// Deletes the rows; false when a statement fails.
-bool DeleteAll(sqlite3* db, const std::vector<Row>& rows)
+// Deletes the rows of the keys; false when a statement fails.
+bool DeleteAll(sqlite3* db, const std::vector<CStoredKey>& keys)
 {
     bool deleted = true;
-    for (const Row& row : rows)
+    for (const CStoredKey& key : keys)
     {
-        deleted = Delete(db, row) && deleted;
+        deleted = key.Delete(db) && deleted;
     }
     return deleted;
 }
@@ -162,7 +204,14 @@ bool Harder(const PracticeFact& a, const PracticeFact& b)
 
 Row RowAt(sqlite3_stmt* statement)
 {
-    const auto number = [statement](int column) { return sqlite3_column_int64(statement, column); };
+    // A column that holds no integer (text, a fraction, a blob) is out of every bound, not the
+    // number SQLite would make of it.
+    const auto number = [statement](int column)
+    {
+        return sqlite3_column_type(statement, column) == SQLITE_INTEGER
+                   ? sqlite3_column_int64(statement, column)
+                   : LLONG_MIN;
+    };
     // Numbers beyond int are out of every bound; they are kept out of the int fields as such.
     const auto small = [&number](int column)
     {
@@ -228,7 +277,7 @@ bool Store(sqlite3* db, long long owner, const std::string& name,
         // The account's own row grows; a new one starts from the state the problem last had.
         bool own = false;
         bool stateTaken = false;
-        std::vector<Row> unsound;
+        std::vector<CStoredKey> unsound;
         rows.Reset();
         if (!BindKey(rows, kept))
         {
@@ -240,7 +289,7 @@ bool Store(sqlite3* db, long long owner, const std::string& name,
             const Row row = RowAt(rows.Get());
             if (!IsSoundRow(row))
             {
-                unsound.push_back(row);
+                unsound.emplace_back(rows.Get());
             }
             else if (row.m_owner == owner)
             {
@@ -301,11 +350,11 @@ bool Prune(sqlite3* db, long long owner, int limit, bool othersToo)
     {
         return false;
     }
-    std::vector<Row> foreign;
+    std::vector<CStoredKey> foreign;
     int step = others.Step();
     for (; step == SQLITE_ROW; step = others.Step())
     {
-        foreign.push_back(RowAt(others.Get()));
+        foreign.emplace_back(others.Get());
     }
     return step == SQLITE_DONE && DeleteAll(db, foreign);
 }
@@ -314,7 +363,7 @@ bool Read(sqlite3* db, const std::string& name, ProblemKind kind, int range, lon
           bool removeUnsound, PracticeTotals& totals)
 {
     std::map<std::pair<int, int>, PracticeFact> facts;
-    std::vector<Row> unsound;
+    std::vector<CStoredKey> unsound;
     if (!ReadJoined(db, name, kind, facts, unsound))
     {
         return false;
@@ -358,7 +407,7 @@ bool ReadKind(sqlite3* db, const std::string& name, ProblemKind kind,
               std::vector<PracticeFact>& facts)
 {
     std::map<std::pair<int, int>, PracticeFact> joined;
-    std::vector<Row> unsound;
+    std::vector<CStoredKey> unsound;
     if (!ReadJoined(db, name, kind, joined, unsound))
     {
         return false;

@@ -63,7 +63,9 @@ bool ReadKind(sqlite3* db, const std::string& name, ProblemKind kind,
 // `error`.
 bool MoveEarlierRows(sqlite3* db, std::string& error);
 
-// The row at a statement's step whose columns are ScoreTable's practice columns in order.
+// The row at a statement's step whose columns are ScoreTable's practice columns in order. A
+// number beyond int in an int field, and any column that holds no integer, reads as a value
+// out of every bound, so the row is not sound.
 Row RowAt(sqlite3_stmt* statement);
 // Writes one row whole (a new one, or one with the same key replaced); false when it fails.
 bool Put(sqlite3* db, const Row& row);

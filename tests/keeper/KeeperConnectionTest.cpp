@@ -6,7 +6,8 @@
 // be started or dies is a database failure of the operation, with a report that says so;
 // the game holds no connection. Run by root, the keeper is installed set-group-ID games as
 // in the package, and goes on as "nobody" (also without the bit, when root's own group is
-// games).
+// games); the folder lies under /tmp, where nobody can reach the database however closed
+// the build folder is.
 #include "learn/PracticeRules.h"
 #include "scores/CDBConnection.h"
 #include "scores/PracticeTable.h"
@@ -21,7 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,7 +53,15 @@ class KeeperConnectionTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::remove_all(kFolder);
+        // The keeper's folder, made afresh: the tester's alone to change, and open for every
+        // user to enter, since the keeper that root starts goes on as nobody (whatever the
+        // umask; the build folder may be shut to nobody, so it is not in there).
+        std::error_code ignored;
+        std::filesystem::remove_all(kFolder, ignored);
+        ASSERT_EQ(mkdir(kFolder.c_str(), 0755), 0)
+            << "cannot make the keeper's test folder " << kFolder << ": " << std::strerror(errno)
+            << " (remove it; it may belong to another user)";
+        ASSERT_EQ(chmod(kFolder.c_str(), 0755), 0);
         MakeScoreFolder();
         // Root's keeper is the installed one: set-group-ID games (it refuses to run as root).
         m_keeper = QUORBEL_TEST_KEEPER;
@@ -69,6 +80,7 @@ protected:
     static void MakeScoreFolder()
     {
         std::filesystem::create_directories(kScoreFolder);
+        ASSERT_EQ(chmod((kFolder + "/Quorbel").c_str(), 0755), 0);
         std::ofstream(kDatabase).flush();
         ASSERT_EQ(chmod(kDatabase.c_str(), 0660), 0);
         if (geteuid() == 0)

@@ -6,7 +6,11 @@
 // schema other than the one table, a file that is no database, a link), a table kept to its
 // bound with the space given back, a listing that writes only the name's characters, a
 // request's statements bounded, a database an earlier version left in write-ahead-log
-// mode, and the overview request's bounds and the names it writes.
+// mode, and the overview request's bounds and the names it writes. The practice record of
+// several accounts (each request served for a given account): a flood from one account far
+// beyond its share takes none of another's rows, a forged game of more apples than one game
+// is refused, rows crafted into the file are skipped and removed without a crash, and sums
+// of sound rows stay exact or saturate.
 #include "keeper/ScoreKeeper.h"
 #include "learn/PracticeRules.h"
 #include "scores/ScoreSchema.h"
@@ -48,6 +52,38 @@ std::string Shown(const Words& words)
         shown += std::string("[") + word + "]";
     }
     return shown;
+}
+
+// The practice words of the longest game (PracticeRules::kMostApplesPerGame apples), one
+// apple a problem: every sum up to 99 + 99, then differences b + 7 - b, b + 8 - b, ...
+std::vector<std::string> LongestGame()
+{
+    std::vector<std::string> facts;
+    for (int a = 1; a <= 99; ++a)
+    {
+        for (int b = 1; b <= 99; ++b)
+        {
+            facts.push_back("0," + std::to_string(a) + "," + std::to_string(b) + ",1,0,0,0,0");
+        }
+    }
+    for (int i = 0; facts.size() < static_cast<std::size_t>(PracticeRules::kMostApplesPerGame); ++i)
+    {
+        const int b = 1 + i % 99; // taken away from b + 7, 8, ...
+        facts.push_back("1," + std::to_string(b + 7 + i / 99) + "," + std::to_string(b) +
+                        ",1,0,0,0,0");
+    }
+    return facts;
+}
+
+// The words of a practice request of the name; they point into `facts`.
+Words PracticeWords(const char* name, const std::vector<std::string>& facts)
+{
+    Words words{"practice", name};
+    for (const std::string& fact : facts)
+    {
+        words.push_back(fact.c_str());
+    }
+    return words;
 }
 
 struct Served
@@ -105,6 +141,46 @@ protected:
         sqlite3_free(error);
         sqlite3_close(db);
         return text;
+    }
+
+    // Serves a request as the keeper does for a caller of the given account.
+    Served ServeAs(long long account, const Words& words)
+    {
+        Served served;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        served.m_code = ScoreKeeper::Serve(static_cast<int>(words.size()), words.data(),
+                                           m_path.c_str(), false, account);
+        served.m_out = testing::internal::GetCapturedStdout();
+        served.m_err = testing::internal::GetCapturedStderr();
+        return served;
+    }
+
+    // The first column of a statement's rows, read on a connection of the test's own.
+    Rows Query(const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        Rows rows = SqlColumn(db, sql);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    // Every column of an account's practice rows, one line a row, in the order of the key.
+    Rows RowsOf(long long account)
+    {
+        return Query("select name || '|' || kind || '|' || lhs || '|' || rhs || '|' || shown || "
+                     "'|' || answered || '|' || fell || '|' || total_ms || '|' || slowest_ms || "
+                     "'|' || box || '|' || needs || '|' || due || '|' || learnt || '|' || seen "
+                     "|| '|' || stamp from practice where owner = " +
+                     std::to_string(account) + " order by name, kind, lhs, rhs;");
+    }
+
+    long long CountOf(long long account)
+    {
+        const Rows count =
+            Query("select count(*) from practice where owner = " + std::to_string(account) + ";");
+        return count.size() == 1 ? std::stoll(count[0]) : -1;
     }
 
     // The stored games as "name:score", best first.
@@ -502,25 +578,8 @@ TEST_F(ScoreKeeperTest, PracticeRequestsAreCheckedAndBounded)
     // The largest game one request may carry: the apples of the longest game
     // (PracticeRules::kMostApplesPerGame), spread over as many problems or shown of one;
     // one apple more is refused, however it is spread.
-    std::vector<std::string> facts;
-    for (int a = 1; a <= 99; ++a)
-    {
-        for (int b = 1; b <= 99; ++b)
-        {
-            facts.push_back("0," + std::to_string(a) + "," + std::to_string(b) + ",1,0,0,0,0");
-        }
-    }
-    for (int i = 0; facts.size() < static_cast<std::size_t>(PracticeRules::kMostApplesPerGame); ++i)
-    {
-        const int b = 1 + i % 99; // taken away from b + 7, 8, ...
-        facts.push_back("1," + std::to_string(b + 7 + i / 99) + "," + std::to_string(b) +
-                        ",1,0,0,0,0");
-    }
-    Words words{"practice", "Cara"};
-    for (const std::string& fact : facts)
-    {
-        words.push_back(fact.c_str());
-    }
+    const std::vector<std::string> facts = LongestGame();
+    Words words = PracticeWords("Cara", facts);
     EXPECT_EQ(Serve(words).m_code, kDone);
     words.push_back("2,3,3,1,0,0,0,0");
     EXPECT_EQ(Serve(words).m_code, kBad);
@@ -592,5 +651,224 @@ TEST_F(ScoreKeeperTest, OverviewRequestIsBoundedAndWritesOnlyTheCharactersOfANam
     EXPECT_EQ(served.m_code, kDone) << served.m_err;
     EXPECT_EQ(served.m_out,
               "4000\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t0\tAnn??2J???x?\n" + anna + bert);
+}
+} // namespace
+
+namespace
+{
+constexpr int kDone = ScoreKeeper::KEEPER_DONE;
+constexpr int kBad = ScoreKeeper::KEEPER_BAD_REQUEST;
+// Two accounts of the machine: Mia's family, and a player who floods the record.
+constexpr long long kMiasAccount = 1001;
+constexpr long long kFloodingAccount = 1002;
+// Mia's game: 7 · 8 three times (fell once), 3 + 4 and 12 - 5, one of each kind but division.
+const Words kMiasGame{"practice", "Mia", "2,7,8,3,2,1,9000,6000", "0,3,4,1,1,0,700,700",
+                      "1,12,5,2,1,0,3000,3000"};
+
+TEST_F(ScoreKeeperTest, AFloodFromOneAccountLeavesAnothersRowsAlone)
+{
+    constexpr long long kShare = ScoreTable::kAccountRowLimit;
+    MakeDatabase();
+    ASSERT_EQ(ServeAs(kMiasAccount, kMiasGame).m_code, kDone);
+    const Rows mias = RowsOf(kMiasAccount);
+    ASSERT_EQ(mias.size(), 3u);
+
+    // The longest game's problems twice: under Mia's own name (the same problems as hers
+    // among them) and under another. The account holds one game more than its share, and
+    // its least recently stored rows go.
+    const std::vector<std::string> longest = LongestGame();
+    const auto longestGame = static_cast<long long>(longest.size());
+    const std::string flooding = std::to_string(kFloodingAccount);
+    ASSERT_EQ(ServeAs(kFloodingAccount, PracticeWords("Mia", longest)).m_code, kDone);
+    ASSERT_EQ(ServeAs(kFloodingAccount, PracticeWords("Flut", longest)).m_code, kDone);
+    EXPECT_EQ(RowsOf(kMiasAccount), mias);
+    EXPECT_EQ(CountOf(kFloodingAccount), kShare);
+    EXPECT_EQ(
+        Query("select count(*) from practice where name = 'Flut' and owner = " + flooding + ";"),
+        Rows{std::to_string(longestGame)});
+
+    // Far beyond its share (written straight into the file, as no game can): requests go on
+    // taking the account's rows away, a step at a time, and none of Mia's.
+    ASSERT_EQ(Exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < "
+                   "39999) insert into practice select 'Welle' || (i / 100), 2, 1 + i % 10, 1 + "
+                   "(i / 10) % 10, " +
+                   flooding + ", 1, 1, 0, 700, 700, 2, 0, 0, 0, 1000, 1 from n;"),
+              "");
+    ASSERT_EQ(CountOf(kFloodingAccount), kShare + 40000);
+    int requests = 0;
+    for (; requests < 8 && CountOf(kFloodingAccount) != kShare; ++requests)
+    {
+        ASSERT_EQ(ServeAs(kFloodingAccount, PracticeWords("Flut", longest)).m_code, kDone);
+        EXPECT_EQ(RowsOf(kMiasAccount), mias) << "after request " << requests;
+    }
+    EXPECT_EQ(CountOf(kFloodingAccount), kShare) << "after " << requests << " requests";
+    EXPECT_GT(requests, 1); // one request takes no more than a step away
+    // The last game is kept whole; it replaced rows from before.
+    EXPECT_EQ(Query("select count(*) from practice where owner = " + flooding +
+                    " and stamp = (select max(stamp) from practice where owner = " + flooding +
+                    ");"),
+              Rows{std::to_string(longestGame)});
+    ASSERT_EQ(ServeAs(kFloodingAccount, PracticeWords("Flut", longest)).m_code, kDone);
+    EXPECT_EQ(CountOf(kFloodingAccount), kShare);
+    EXPECT_EQ(RowsOf(kMiasAccount), mias);
+
+    // Mia's Einmaleins as she reads it: her game's, untouched by the flood.
+    const Served lernstand = ServeAs(kMiasAccount, {"lernstand", "Mia", "2", "10"});
+    EXPECT_EQ(lernstand.m_out, "1\t3\t2\t1\t9000\n7\t8\t3\t2\t1\t9000\t6000\n");
+}
+
+TEST_F(ScoreKeeperTest, ForgedGameIsRefusedAndChangesNothing)
+{
+    MakeDatabase();
+    ASSERT_EQ(ServeAs(kMiasAccount, kMiasGame).m_code, kDone);
+    const std::string beyond = std::to_string(PracticeRules::kMostApplesPerGame + 1);
+    const std::string most = std::to_string(PracticeRules::kMostApplesPerGame);
+    const std::string half = std::to_string(PracticeRules::kMostApplesPerGame / 2 + 1);
+    std::vector<std::string> longestAndOne = LongestGame();
+    longestAndOne.push_back("2,3,3,1,0,0,0,0");
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::string> facts;
+    };
+    const SCase cases[] = {
+        {"one problem shown once more than a game shows", {"2,7,8," + beyond + ",0,0,0,0"}},
+        {"a game's apples on one problem and one on another",
+         {"2,7,8," + most + ",0,0,0,0", "0,3,4,1,1,0,700,700"}},
+        {"two problems of more than half a game each",
+         {"2,7,8," + half + ",0,0,0,0", "2,8,7," + half + ",0,0,0,0"}},
+        {"one problem more than the longest game's", longestAndOne},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadFile(m_path);
+        for (const char* name : {"Mia", "Flut"})
+        {
+            const Served served = ServeAs(kFloodingAccount, PracticeWords(name, c.facts));
+            EXPECT_EQ(served.m_code, kBad);
+            EXPECT_EQ(served.m_err, kUsage);
+            EXPECT_EQ(served.m_out, "");
+        }
+        EXPECT_EQ(ReadFile(m_path), before);
+    }
+}
+
+TEST_F(ScoreKeeperTest, CraftedRowsAreSkippedAndRemovedWithoutACrash)
+{
+    MakeDatabase();
+    ASSERT_EQ(ServeAs(kMiasAccount, kMiasGame).m_code, kDone);
+    // What the reading requests answer on Mia's own rows: her Lernstand of every kind and
+    // range (the shorter listing and the one with the state) and the record for Üben.
+    std::vector<Words> readings;
+    for (const char* kind : {"0", "1", "2", "3"})
+    {
+        for (const char* range : {"10", "20", "99"})
+        {
+            readings.push_back({"lernstand", "Mia", kind, range});
+        }
+        readings.push_back({"lernstand", "Mia", kind, "99", "1"});
+        readings.push_back({"learning", "Mia", kind});
+    }
+    std::vector<std::string> answers;
+    for (const Words& words : readings)
+    {
+        const Served served = ServeAs(kMiasAccount, words);
+        ASSERT_EQ(served.m_code, kDone) << Shown(words);
+        answers.push_back(served.m_out);
+    }
+    const Rows mias = RowsOf(kMiasAccount);
+    const std::string baseline = ReadFile(m_path);
+
+    // Each written straight into the file (1001 is Mia's account): name, kind, lhs, rhs,
+    // owner, shown, answered, fell, total_ms, slowest_ms, box, needs, due, learnt, seen,
+    // stamp.
+    struct SCase
+    {
+        const char* name;
+        const char* row;
+    };
+    const SCase cases[] = {
+        {"the smallest int over -1 (beyond int)",
+         "'Mia', 3, 2147483648, -1, 1001, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"the smallest int over -1", "'Mia', 3, -2147483648, -1, 1001, 1, 1, 0, 10, 10, 1, 0, 0, "
+                                     "0, 0, 1"},
+        {"numbers far beyond int", "'Mia', 0, 4294967299, -4294967295, 1001, 1, 1, 0, 10, 10, 1, "
+                                   "0, 0, 0, 0, 1"},
+        {"a factor beyond the table", "'Mia', 2, 11, 2, 1001, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"a division with a rest", "'Mia', 3, 7, 2, 1001, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"answered 2^62 times", "'Mia', 2, 5, 5, 1001, 4611686018427387904, 4611686018427387904, "
+                                "0, 9223372036854775807, 60000, 1, 0, 0, 0, 0, 1"},
+        {"shown beyond a record's bound",
+         "'Mia', 2, 6, 6, 1001, 100000001, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1"},
+        {"answered and fell more often than shown",
+         "'Mia', 2, 6, 7, 1001, 2, 2, 1, 1400, 700, 1, 0, 0, 0, 0, 1"},
+        {"a count below zero", "'Mia', 0, 5, 5, 1001, 1, 1, -1, 700, 700, 1, 0, 0, 0, 0, 1"},
+        {"an answer time beyond the longest",
+         "'Mia', 0, 5, 6, 1001, 1, 1, 0, 60001, 60001, 1, 0, 0, 0, 0, 1"},
+        {"a state out of bounds", "'Mia', 2, 7, 7, 1001, 1, 1, 0, 10, 10, 9, 5, -7, 0, 0, 1"},
+        {"seen beyond the game's clock",
+         "'Mia', 2, 8, 8, 1001, 1, 1, 0, 10, 10, 1, 0, 0, 0, 4294967296, 1"},
+        {"a stamp beyond the bound",
+         "'Mia', 2, 8, 9, 1001, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 9007199254740993"},
+        {"no stamp", "'Mia', 2, 9, 8, 1001, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 0"},
+        {"an owner beyond the bound",
+         "'Mia', 2, 9, 9, 4294967296, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"an owner below no account", "'Mia', 2, 9, 7, -2, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"another account's row of Mia's problem",
+         "'Mia', 2, 7, 8, 1003, 4611686018427387904, 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"text for a number", "'Mia', 0, 'drei', 4, 1001, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"text that begins with a number",
+         "'Mia', 0, '5 Birnen', 5, 1001, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"a count as text", "'Mia', 0, 4, 4, 1001, '1 Apfel', 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"a number with a fraction", "'Mia', 0, 6.5, 6, 1001, 1, 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+        {"a blob for a count", "'Mia', 0, 4, 6, 1001, x'01', 1, 0, 10, 10, 1, 0, 0, 0, 0, 1"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << baseline;
+        ASSERT_EQ(Exec(std::string("insert into practice values (") + c.row + ");"), "");
+        for (std::size_t i = 0; i < readings.size(); ++i)
+        {
+            const Served served = ServeAs(kMiasAccount, readings[i]);
+            EXPECT_EQ(served.m_code, kDone) << Shown(readings[i]) << served.m_err;
+            EXPECT_EQ(served.m_out, answers[i]) << Shown(readings[i]);
+        }
+        EXPECT_EQ(Query("select count(*) from practice;"), Rows{std::to_string(mias.size())})
+            << "the row was not removed";
+        EXPECT_EQ(RowsOf(kMiasAccount), mias);
+    }
+}
+
+TEST_F(ScoreKeeperTest, SumsOfSoundRowsStayExactOrSaturate)
+{
+    // Every problem of the Einmaleins at the most a record keeps of it, shown 10^8 times and
+    // answered each time at the longest answer time; 7 · 8 so from 30 accounts. Naively
+    // added, 7 · 8 alone would count 3 * 10^9 showings (beyond int), and the kind's times 6
+    // * 10^14 ms.
+    MakeDatabase();
+    ASSERT_EQ(Serve({"check"}).m_code, kDone);
+    ASSERT_EQ(Exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 99) "
+                   "insert into practice select 'Mia', 2, 1 + i / 10, 1 + i % 10, 1001, "
+                   "100000000, 100000000, 0, 6000000000000, 60000, 1, 0, 0, 0, 1000, 1 from n; "
+                   "with recursive a(o) as (select 1002 union all select o + 1 from a where o < "
+                   "1030) insert into practice select 'Mia', 2, 7, 8, o, 100000000, 100000000, "
+                   "0, 6000000000000, 60000, 1, 0, 0, 0, 1000, 1 from a;"),
+              "");
+    // The kind's totals exact; 7 · 8's counts saturate at the bound of a record.
+    const Served lernstand = ServeAs(kMiasAccount, {"lernstand", "Mia", "2", "10"});
+    ASSERT_EQ(lernstand.m_code, kDone) << lernstand.m_err;
+    const std::string out = lernstand.m_out;
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              "100\t10000000000\t10000000000\t0\t600000000000000\n");
+    EXPECT_NE(out.find("\n7\t8\t100000000\t100000000\t0\t6000000000000\t60000\n"),
+              std::string::npos)
+        << out;
+    const Served learning = ServeAs(kMiasAccount, {"learning", "Mia", "2"});
+    EXPECT_NE(learning.m_out.find("\n7\t8\t100000000\t100000000\t0\t"), std::string::npos)
+        << learning.m_out;
+    // Sound rows are all kept.
+    EXPECT_EQ(Query("select count(*) from practice;"), Rows{"129"});
 }
 } // namespace
