@@ -1,5 +1,6 @@
 // ScreenReport: what the game shows, as the main loop hands it to the platform whenever it
-// changes: the screen ("start", "help", "playing", "gameover"), the player's name, the
+// changes: the screen ("start", "help", "playing", "gameover", "lernstand", "uebersicht",
+// "uebersicht-name" for a Lernstand page the overview opened), the player's name, the
 // number range and the problem mode. A page around the game shows its controls from it.
 #pragma once
 
