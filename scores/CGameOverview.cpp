@@ -243,11 +243,19 @@ void CGame::DrawOverview()
             FreeSurface(m_reportNotice);
         }
         FreeSurface(m_overviewPage);
-        m_overviewPage = SDL_LoadBMP_RW(SDL_RWFromFile(kPageFile, "rb"), 1);
+        SDL_Surface* picture = SDL_LoadBMP_RW(SDL_RWFromFile(kPageFile, "rb"), 1);
+        if (picture == nullptr)
+        {
+            FailLoadingBitmap(kPageFile, SDL_GetError());
+        }
+        // In the screen's own format, each frame's blit is a plain copy of its rows.
+        m_overviewPage = SDL_ConvertSurface(picture, CFramework::Get()->m_screen->format, 0);
+        SDL_FreeSurface(picture);
         if (m_overviewPage == nullptr)
         {
             FailLoadingBitmap(kPageFile, SDL_GetError());
         }
+        SDL_SetSurfaceBlendMode(m_overviewPage, SDL_BLENDMODE_NONE);
         m_overviewPageShown = page;
         PageDrawing::DrawLegendMarks(m_overviewPage);
         const int count = static_cast<int>(m_overviewRows.size());
