@@ -255,8 +255,12 @@ protected:
                 broken << "two apples share a text; ";
             }
         }
+        // The fixed speed-up goes in half seconds; Üben's pace follows the child within its
+        // bounds.
         const float steps = m_game.m_spawnInterval * 2.0f;
-        if (steps != std::floor(steps) || steps < 1.0f || steps > 7.0f)
+        if (m_game.m_practising ? m_game.m_spawnInterval < CPace::kShortest ||
+                                      m_game.m_spawnInterval > CPace::kLongest
+                                : steps != std::floor(steps) || steps < 1.0f || steps > 7.0f)
         {
             broken << "spawn interval " << m_game.m_spawnInterval << "; ";
         }
