@@ -1,9 +1,12 @@
 // The input of CGame: one SDL event a frame. Digit keys type the answer, Space submits it,
-// the function keys switch screens (F3 the Lernstand page), the help, the number range and
-// the kind of problem (F12 plus or minus, F7 times or divided by) and Üben (F8, on the start
-// page); typed text fills the player's name on the start page; the mouse only matters over
-// the start button. Leaving a game (F2, Escape, closing the window) keeps its practice. Keys
-// are read by scancode, so the physical key counts whatever the layout.
+// the function keys switch screens (F3 the Lernstand page, F4 the overview), the help, the
+// number range and the kind of problem (F12 plus or minus, F7 times or divided by) and Üben
+// (F8, on the start page); F6 writes the report of the Lernstand page or the overview; on
+// the overview the arrow and page keys move its choice and turn its pages, Return opens the
+// choice; typed text fills the player's name on the start page; the mouse matters over the
+// start button and over the overview's rows. Leaving a game (F2, Escape, closing the window)
+// keeps its practice. Keys are read by scancode, so the physical key counts whatever the
+// layout.
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
@@ -37,10 +40,10 @@ void CGame::HandleEvent()
         HandleKey(event.key.keysym.scancode);
         break;
     case SDL_MOUSEMOTION:
-        HandleMouse(false);
+        HandleMouse(false, {event.motion.x, event.motion.y});
         break;
     case SDL_MOUSEBUTTONUP:
-        HandleMouse(true);
+        HandleMouse(true, {event.button.x, event.button.y});
         break;
     default:
         break;
@@ -72,6 +75,10 @@ void CGame::HandleKey(SDL_Scancode key)
             BeginGame();
             m_state = GS_PLAYING;
         }
+        else if (m_state == GS_OVERVIEW)
+        {
+            OpenOverviewChoice();
+        }
         break;
     case SDL_SCANCODE_ESCAPE:
         StorePractice();
@@ -79,8 +86,9 @@ void CGame::HandleKey(SDL_Scancode key)
         m_running = false;
         break;
     case SDL_SCANCODE_BACKSPACE:
-        // The Lernstand page shows the name's record: the name stays as it is there.
-        if (m_state != GS_LERNSTAND && ScoreText::EraseLastCharacter(m_playerName))
+        // The Lernstand page and the overview show records: the name stays as it is there.
+        if (m_state != GS_LERNSTAND && m_state != GS_OVERVIEW &&
+            ScoreText::EraseLastCharacter(m_playerName))
         {
             m_nameDirty = true;
         }
@@ -96,6 +104,10 @@ void CGame::HandleKey(SDL_Scancode key)
         {
             ShowLernstand(false);
         }
+        else if (m_state == GS_OVERVIEW)
+        {
+            ShowOverview(false);
+        }
         else if (m_state != GS_START)
         {
             StorePractice();
@@ -108,6 +120,48 @@ void CGame::HandleKey(SDL_Scancode key)
         if (m_state == GS_START || m_state == GS_LERNSTAND)
         {
             ShowLernstand(m_state == GS_START);
+        }
+        else if (m_state == GS_OVERVIEW)
+        {
+            OpenOverviewChoice();
+        }
+        break;
+    case SDL_SCANCODE_F4:
+        // From the start page and back; from the Lernstand page to the overview (back to it
+        // where the overview opened the page).
+        if (m_state == GS_LERNSTAND && m_lernstandFromOverview)
+        {
+            ShowLernstand(false);
+        }
+        else if (m_state == GS_START || m_state == GS_LERNSTAND || m_state == GS_OVERVIEW)
+        {
+            ShowOverview(m_state != GS_OVERVIEW);
+        }
+        break;
+    case SDL_SCANCODE_F6:
+        if (m_state == GS_LERNSTAND || m_state == GS_OVERVIEW)
+        {
+            WriteReport();
+        }
+        break;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_PAGEDOWN:
+        if (m_state == GS_OVERVIEW)
+        {
+            const bool back =
+                key == SDL_SCANCODE_UP || key == SDL_SCANCODE_LEFT || key == SDL_SCANCODE_PAGEUP;
+            if (key == SDL_SCANCODE_UP || key == SDL_SCANCODE_DOWN)
+            {
+                MoveOverviewChoice(back ? -1 : 1);
+            }
+            else
+            {
+                TurnOverviewPage(back ? -1 : 1);
+            }
         }
         break;
     case SDL_SCANCODE_F5:
@@ -140,9 +194,14 @@ void CGame::HandleKey(SDL_Scancode key)
     }
 }
 
-void CGame::HandleMouse(bool buttonReleased)
+void CGame::HandleMouse(bool buttonReleased, SDL_Point where)
 {
     CFramework* framework = CFramework::Get();
+    if (m_state == GS_OVERVIEW)
+    {
+        PointOverview(where, buttonReleased);
+        return;
+    }
     int x = 0;
     int y = 0;
     SDL_GetMouseState(&x, &y);

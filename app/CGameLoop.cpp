@@ -90,7 +90,10 @@ const char* CGame::ScreenName() const
     case GS_PLAYING:
         return "playing";
     case GS_LERNSTAND:
-        return "lernstand";
+        // Opened from the overview, the page goes back there, not to the start page.
+        return m_lernstandFromOverview ? "uebersicht-name" : "lernstand";
+    case GS_OVERVIEW:
+        return "uebersicht";
     default:
         return "gameover";
     }
@@ -121,7 +124,8 @@ CSprite* CGame::Background() const
     case GS_PLAYING:
         return m_treeSprite;
     case GS_LERNSTAND:
-        return nullptr; // the page is built whole (DrawLernstand)
+    case GS_OVERVIEW:
+        return nullptr; // the pages are built whole (DrawLernstand, DrawOverview)
     default:
         return m_gameOverSprite;
     }
@@ -129,9 +133,17 @@ CSprite* CGame::Background() const
 
 void CGame::DrawScreenState()
 {
-    if (m_state == GS_LERNSTAND)
+    if (m_state == GS_LERNSTAND || m_state == GS_OVERVIEW)
     {
-        DrawLernstand();
+        if (m_state == GS_LERNSTAND)
+        {
+            DrawLernstand();
+        }
+        else
+        {
+            DrawOverview();
+        }
+        DrawReportNotice();
         return;
     }
     Background()->Draw();
@@ -216,6 +228,11 @@ void CGame::Reset(bool playAgain)
 
 void CGame::StartPlaying()
 {
+    // The overview and a Lernstand page it opened show others' records: no game starts there.
+    if (m_state == GS_OVERVIEW || (m_state == GS_LERNSTAND && m_lernstandFromOverview))
+    {
+        return;
+    }
     // From the start page (or the Lernstand page over it) a new game begins.
     if (m_state == GS_START || m_state == GS_LERNSTAND)
     {

@@ -1,7 +1,8 @@
 // ScreenReport: what the game shows, as the main loop hands it to the platform whenever it
-// changes: the screen ("start", "help", "playing", "gameover", "lernstand"), the player's
-// name, the number range, the problem mode and whether Üben is on. A page around the game
-// shows its controls from it.
+// changes: the screen ("start", "help", "playing", "gameover", "lernstand", "uebersicht",
+// "uebersicht-name" for a Lernstand page the overview opened), the player's name, the
+// number range, the problem mode and whether Üben is on. A page around the game shows its
+// controls from it.
 #pragma once
 
 #include <string>

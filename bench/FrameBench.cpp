@@ -239,7 +239,7 @@ bool StartGame(Bench& bench)
     {
         return false;
     }
-    if (!FrameScenes::StoreHighscores())
+    if (!FrameScenes::StoreHighscores() || !FrameScenes::StoreOverviewRecords())
     {
         return false;
     }
@@ -281,7 +281,8 @@ enum class Scene
 {
     Play,
     Help,
-    Start
+    Start,
+    Overview
 };
 
 // Builds the scene and draws its first frame; a scene that cannot be built as chosen ends
@@ -292,6 +293,10 @@ void Prepare(Scene scene)
     if (scene == Scene::Start)
     {
         FrameScenes::BuildStart(game);
+    }
+    else if (scene == Scene::Overview)
+    {
+        FrameScenes::BuildOverview(game);
     }
     else
     {
@@ -360,6 +365,7 @@ void Register(const Settings& settings)
     configure(benchmark::RegisterBenchmark("play", BM_Frame, Scene::Play));
     configure(benchmark::RegisterBenchmark("help", BM_Frame, Scene::Help));
     configure(benchmark::RegisterBenchmark("start", BM_Frame, Scene::Start));
+    configure(benchmark::RegisterBenchmark("overview", BM_Frame, Scene::Overview));
     configure(benchmark::RegisterBenchmark("present", BM_Present));
     configure(benchmark::RegisterBenchmark("memcpy_after", BM_MemcpyFloor));
 }
@@ -490,7 +496,8 @@ struct Goal
     double target; // multiples of the memcpy floor
 };
 
-constexpr Goal kGoals[] = {{"play", 8.0}, {"help", 12.0}, {"start", 0.0}, {"present", 0.0}};
+constexpr Goal kGoals[] = {
+    {"play", 8.0}, {"help", 12.0}, {"start", 0.0}, {"overview", 0.0}, {"present", 0.0}};
 constexpr double kStartupTargetMs = 300.0;
 
 // What a figure may reach before the run fails: twice the goal for the check, since shared
@@ -504,7 +511,7 @@ double Limit(const Settings& settings, double goal)
     return settings.check ? 2.0 * goal : std::numeric_limits<double>::infinity();
 }
 
-int Report(const MedianReporter& reporter, const Settings& settings, const double allocations[3],
+int Report(const MedianReporter& reporter, const Settings& settings, const double allocations[4],
            long renderingAllocations, const Startup& startup)
 {
     const auto& medians = reporter.m_medians;
@@ -535,12 +542,12 @@ int Report(const MedianReporter& reporter, const Settings& settings, const doubl
         }
         std::printf("\n");
     }
-    std::printf("heap allocations per steady frame: play %.2f, help %.2f, start %.2f "
-                "(operator new and SDL's allocator)\n",
-                allocations[0], allocations[1], allocations[2]);
+    std::printf("heap allocations per steady frame: play %.2f, help %.2f, start %.2f, "
+                "overview %.2f (operator new and SDL's allocator)\n",
+                allocations[0], allocations[1], allocations[2], allocations[3]);
     std::printf("heap allocations of a play frame that renders its score: %ld\n",
                 renderingAllocations);
-    for (int scene = 0; scene < 3; ++scene)
+    for (int scene = 0; scene < 4; ++scene)
     {
         failures += allocations[scene] != 0.0 ? 1 : 0;
     }
@@ -619,9 +626,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const double allocations[3] = {AllocationsPerFrame(Scene::Play),
-                                   AllocationsPerFrame(Scene::Help),
-                                   AllocationsPerFrame(Scene::Start)};
+    const double allocations[4] = {
+        AllocationsPerFrame(Scene::Play), AllocationsPerFrame(Scene::Help),
+        AllocationsPerFrame(Scene::Start), AllocationsPerFrame(Scene::Overview)};
     const long renderingAllocations = AllocationsOfARenderingFrame();
 
     Register(settings);

@@ -1,7 +1,8 @@
 // The fixed scenes the frame benchmark times and the pixel-identity test compares: a busy
 // play screen (60 apples, 10 score effects, both horses, the witch striking three apples,
-// lives and score), the same screen under the help overlay, and the start page with a
-// typed name and a full highscore panel. Everything is placed from a fixed seed and the
+// lives and score), the same screen under the help overlay, the start page with a typed
+// name and a full highscore panel, and the overview's first page of twenty names with a
+// report's notice. Everything is placed from a fixed seed and the
 // frame time is held at 0, so the same scene is drawn, unchanged, frame after frame.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <list>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace FrameScenes
 {
@@ -31,6 +33,40 @@ inline bool StoreHighscores()
     CDBConnection* db = CDBConnection::Get();
     return db->InsertScore("Lena", 12300) && db->InsertScore("Jonas", 8700) &&
            db->InsertScore("Mia", 4500);
+}
+
+// Stores the practice of the overview's twenty names, each with problems of every colour in
+// the kinds it practised; false when a store failed.
+inline bool StoreOverviewRecords()
+{
+    constexpr int kNames = 20;
+    for (int i = 0; i < kNames; ++i)
+    {
+        std::vector<PracticeFact> facts;
+        for (int n = 0; n < 12 + i; ++n)
+        {
+            PracticeFact& fact = facts.emplace_back();
+            fact.m_kind = static_cast<ProblemKind>((i + n) % 4 == 1 ? PK_TIMES : (i + n) % 4);
+            fact.m_left = n / 10 + 1;
+            fact.m_right = n % 10 + 1;
+            if (fact.m_kind == PK_DIVIDE)
+            {
+                fact.m_left *= fact.m_right;
+            }
+            fact.m_outcomes = n % 3 == 0 ? "m" : n % 3 == 1 ? "s" : "q";
+            const bool answered = fact.m_outcomes != "m";
+            fact.m_shown = 1;
+            fact.m_answered = answered ? 1 : 0;
+            fact.m_fell = answered ? 0 : 1;
+            fact.m_totalMs = fact.m_outcomes == "q" ? 1500 : answered ? 7000 : 0;
+            fact.m_slowestMs = fact.m_totalMs;
+        }
+        if (!CDBConnection::Get()->StorePractice("Kind " + std::to_string(i + 1), facts))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Gives an apple a problem of our choosing; the apple's constructor draws its operands
@@ -112,6 +148,20 @@ inline void BuildStart(CGame& game)
     game.m_playerName = "Annika";
     game.m_nameDirty = true;
     game.m_highscoreDirty = true;
+    CTimer::Get()->m_elapsed = 0.0f;
+}
+
+// Opens the overview from the start page, its fourth row chosen, with the notice of a saved
+// report over its legend.
+inline void BuildOverview(CGame& game)
+{
+    game.m_state = GS_START;
+    game.m_helpVisible = false;
+    game.ShowOverview(true);
+    game.MoveOverviewChoice(3);
+    game.ShowReportNotice("Bericht gespeichert: /home/anna/Dokumente/"
+                          "Quorbel-Uebersicht-2026-12-18.html",
+                          true);
     CTimer::Get()->m_elapsed = 0.0f;
 }
 

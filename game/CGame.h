@@ -1,8 +1,8 @@
 // CGame: the one record of the game. It owns the witch, the eleven sprites, the falling
 // apples, the score effects, the two horses, the rendered texts and the whole play state.
 // Its operations are spread over the subsystems: the main loop and input in app/, the
-// gameplay and asset loading in game/, the highscore panel, the name and the Lernstand
-// page in scores/.
+// gameplay and asset loading in game/, the highscore panel, the name, the Lernstand page,
+// the overview and the report in scores/.
 #pragma once
 
 #include "app/ScreenReport.h"
@@ -13,6 +13,7 @@
 #include "learn/CFactPicker.h"
 #include "learn/CPace.h"
 #include "learn/CPracticeLog.h"
+#include "learn/OverviewRow.h"
 
 #include <SDL.h>
 
@@ -55,6 +56,8 @@ public:
     // What the frame shows, handed to the platform when it differs from the last report.
     ScreenReport CurrentScreen() const;
     void ReportScreen();
+    // Each name at most 15 characters: the string a steady frame's report holds keeps it
+    // without allocating.
     const char* ScreenName() const;
 
     // The kind of problem new apples get, and its name: "plus", "minus", "mal", "geteilt"
@@ -62,10 +65,11 @@ public:
     ProblemKind CurrentKind() const;
     const char* ModeName() const;
 
-    // Input (app/CGameInput.cpp).
+    // Input (app/CGameInput.cpp). The mouse's place comes from the event, in the screen's
+    // 800 x 600 pixels (the renderer turns window pixels into those).
     void HandleEvent();
     void HandleKey(SDL_Scancode key);
-    void HandleMouse(bool buttonReleased);
+    void HandleMouse(bool buttonReleased, SDL_Point where);
 
     // Gameplay (game/CGamePlay.cpp).
     void SpawnApples();
@@ -114,10 +118,27 @@ public:
     // Highscore panel and the player's name (scores/CGameHighscores.cpp).
     void DrawHighscores(bool help);
     void DrawName();
-    // The Lernstand page (scores/CGameLernstand.cpp): opened from the start page and closed
-    // again, and drawn, rebuilt from the database when its kind or range changed.
+    // The Lernstand page (scores/CGameLernstand.cpp): opened from the start page for the name
+    // typed there, or from the overview for its chosen name, and closed again back to where
+    // it came from; drawn, rebuilt from the database when its kind or range changed.
     void ShowLernstand(bool shown);
     void DrawLernstand();
+    // The overview of every name's Lernstand (scores/CGameOverview.cpp): opened from the start
+    // page (F4) and closed again; its highlighted choice moved by a number of rows, its
+    // pages turned; the choice's Lernstand opened; a pointer over a row (released: a click)
+    // at a point of the screen; drawn, built once a page.
+    void ShowOverview(bool shown);
+    void MoveOverviewChoice(int rows);
+    void TurnOverviewPage(int pages);
+    void OpenOverviewChoice();
+    void PointOverview(SDL_Point where, bool released);
+    void DrawOverview();
+    // The report to print of the page shown, the Lernstand page's name or the overview
+    // (scores/CGameReport.cpp): made, saved, and what became of it told on the page until
+    // it is rebuilt or left; and that notice drawn.
+    void WriteReport();
+    void ShowReportNotice(const std::string& text, bool utf8);
+    void DrawReportNotice();
 
     CWitch* m_witch = nullptr;
     CSprite* m_treeSprite = nullptr;
@@ -185,10 +206,26 @@ public:
     SDL_Surface* m_choiceText[2] = {nullptr, nullptr};
     int m_choiceShown = -1;
     float m_noticeTimer = 0.0f;
-    // The Lernstand page as last built, and what it was built for.
+    // The Lernstand page as last built, and what it was built for: its name (as typed, or as
+    // stored when chosen on the overview) and whether the overview opened it.
     SDL_Surface* m_lernstandPage = nullptr;
     ProblemKind m_lernstandKind = PK_PLUS;
     int m_lernstandRange = 0;
+    std::string m_lernstandName;
+    bool m_lernstandFromOverview = false;
+    // The overview: its rows as read when it opened (false: they could not be read), the
+    // highlighted row, and its page as last built with the number of that page.
+    std::vector<OverviewRow> m_overviewRows;
+    bool m_overviewRead = false;
+    int m_overviewChoice = 0;
+    SDL_Surface* m_overviewPage = nullptr;
+    int m_overviewPageShown = -1;
+    // What became of the last report, drawn over the page's legend (nullptr when none), and
+    // its text (UTF-8).
+    SDL_Surface* m_reportNotice = nullptr;
+    std::string m_reportText;
+    // The folder reports are saved in; empty for the platform's own (ReportFolder::Save).
+    std::string m_reportFolder;
     // The last screen handed to the platform (empty before the first frame).
     ScreenReport m_reportedScreen;
 };

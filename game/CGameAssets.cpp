@@ -170,6 +170,8 @@ void CGame::Free()
     FreeSurface(m_nameText);
     FreeSurface(m_highscorePanel);
     FreeSurface(m_lernstandPage);
+    FreeSurface(m_overviewPage);
+    FreeSurface(m_reportNotice);
     FreeSurface(m_lessonText);
     for (SDL_Surface*& text : m_learntText)
     {

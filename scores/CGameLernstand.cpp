@@ -1,12 +1,13 @@
-// The Lernstand page of CGame: what the player in the name field has practised of the kind
-// of problem F12 chose, read from the score database and drawn on its own picture. For a
-// kind whose problems fit one 10 x 10 table (the Einmaleins, sums and differences of the
-// range 10) every problem of the table is a cell; for the larger ranges the hardest problems
-// come first, each with its mean answer time. Each cell is coloured by the problem's
-// learning state and carries a mark as well (a full circle, a half circle, "!"), which the
-// legend shows too, so the page reads the same to a child or parent who does not tell red
-// from green. A line at the top tells how many problems became known this week. The page is
-// built once and rebuilt when the kind or the range changes.
+// The Lernstand page of CGame: what the player in the name field (or the name chosen on the
+// overview) has practised of the kind of problem F12 chose, read from the score database and
+// drawn on its own picture. For a kind whose problems fit one 10 x 10 table (the Einmaleins,
+// sums and differences of the range 10) every problem of the table is a cell; for the larger
+// ranges the hardest problems come first, each with its mean answer time. Each cell is
+// coloured by the problem's learning state and carries a mark as well (a full circle, a half
+// circle, "!"), which the legend shows too, so the page reads the same to a child or parent
+// who does not tell red from green. A line at the top tells how many problems became known
+// this week. The page is built once and rebuilt when the kind or the range changes. Closed,
+// it goes back to where it was opened from: the start page or the overview.
 #include "game/CGame.h"
 
 #include "app/CFramework.h"
@@ -18,6 +19,7 @@
 #include "media/CSprite.h"
 #include "scores/CDBConnection.h"
 #include "scores/LernstandText.h"
+#include "scores/PageDrawing.h"
 #include "scores/ScoreText.h"
 
 #include <algorithm>
@@ -38,59 +40,15 @@ constexpr int kListRows = 5;
 constexpr int kListCaptionHeight = 26;
 constexpr int kCellGap = 3;
 
-// The cells' colours, as the picture's legend shows them, and the text on them.
-constexpr SDL_Color kFill[] = {
-    {0x6b, 0x73, 0x90, 255}, // not met
-    {0x5c, 0xc1, 0x5a, 255}, // quick
-    {0xf2, 0xc2, 0x30, 255}, // slow
-    {0xe8, 0x74, 0x5a, 255}, // practise
-};
-constexpr SDL_Color kDarkText{0x1d, 0x27, 0x44, 255};
-constexpr SDL_Color kLightText{0xe6, 0xe9, 0xf2, 255};
-// Each colour's mark (UTF-8): none for a problem not met, a full circle for a known one, a
-// half circle for one answered but not yet quickly enough, "!" for one to practise.
-constexpr const char* kMarks[] = {"", "\xe2\x97\x8f", "\xe2\x97\x90", "!"};
 // The width of a table cell's mark column.
 constexpr int kMarkWidth = 16;
-// The legend's swatches in the picture, in the order of the colours.
-constexpr SDL_Rect kLegend[] = {
-    {590, 528, 22, 22}, {50, 528, 22, 22}, {232, 528, 22, 22}, {450, 528, 22, 22}};
 
-// Renders a text (Latin-1, or UTF-8 when `utf8`) in a colour and blits it with its top left
-// at `x`, `y`, or centred in `box` when one is given.
-void Write(SDL_Surface* page, TTF_Font* font, const std::string& text, SDL_Color color, int x,
-           int y, const SDL_Rect* box = nullptr, bool utf8 = false)
-{
-    SDL_Surface* rendered = utf8 ? CMyFont::RenderBoldUtf8(font, text.c_str())
-                                 : CMyFont::RenderBold(font, text.c_str());
-    if (rendered == nullptr)
-    {
-        return;
-    }
-    SDL_SetSurfaceColorMod(rendered, color.r, color.g, color.b);
-    SDL_Rect where{x, y, 0, 0};
-    if (box != nullptr)
-    {
-        where.x = box->x + (box->w - rendered->w) / 2;
-        where.y = box->y + (box->h - rendered->h) / 2;
-    }
-    SDL_UpperBlit(rendered, nullptr, page, &where);
-    SDL_FreeSurface(rendered);
-}
-
-// Renders a Latin-1 text in the light colour and blits it with its top right at `corner`.
-void WriteRightAligned(SDL_Surface* page, TTF_Font* font, const std::string& text, SDL_Point corner)
-{
-    SDL_Surface* rendered = CMyFont::RenderBold(font, text.c_str());
-    if (rendered == nullptr)
-    {
-        return;
-    }
-    SDL_SetSurfaceColorMod(rendered, kLightText.r, kLightText.g, kLightText.b);
-    SDL_Rect where{corner.x - rendered->w, corner.y, 0, 0};
-    SDL_UpperBlit(rendered, nullptr, page, &where);
-    SDL_FreeSurface(rendered);
-}
+using PageDrawing::kDarkText;
+using PageDrawing::kFill;
+using PageDrawing::kLightText;
+using PageDrawing::kMarks;
+using PageDrawing::Write;
+using PageDrawing::WriteRightAligned;
 
 // One cell: filled in the problem's colour, its mark and the problem on it, and below it the
 // mean answer time when `withTime`.
@@ -120,16 +78,6 @@ void DrawCell(SDL_Surface* page, const SDL_Rect& cell, const PracticeFact& fact,
     Write(page, font->m_largeFont, kMarks[mastery], text, 0, 0, &mark, true);
     Write(page, font->m_largeFont, LernstandText::ProblemText(fact), text, 0, 0, &upper);
     Write(page, font->m_smallFont, LernstandText::MeanText(fact), text, 0, 0, &lower);
-}
-
-// The marks on the legend's swatches.
-void DrawLegendMarks(SDL_Surface* page)
-{
-    for (int mastery = Learning::MASTERY_QUICK; mastery <= Learning::MASTERY_PRACTISE; ++mastery)
-    {
-        Write(page, CMyFont::Get()->m_largeFont, kMarks[mastery], kDarkText, 0, 0,
-              &kLegend[mastery], true);
-    }
 }
 
 // Every problem of the 10 x 10 table, the met ones from the record.
@@ -185,9 +133,15 @@ void DrawList(SDL_Surface* page, const PracticeTotals& totals)
 
 void CGame::ShowLernstand(bool shown)
 {
-    m_state = shown ? GS_LERNSTAND : GS_START;
+    if (shown)
+    {
+        m_lernstandName = m_playerName;
+        m_lernstandFromOverview = false;
+    }
+    m_state = shown ? GS_LERNSTAND : m_lernstandFromOverview ? GS_OVERVIEW : GS_START;
     // Built afresh each time it opens: the record may have grown since.
     FreeSurface(m_lernstandPage);
+    FreeSurface(m_reportNotice);
     m_nameDirty = true;
 }
 
@@ -196,6 +150,11 @@ void CGame::DrawLernstand()
     const ProblemKind kind = CurrentKind();
     if (m_lernstandPage == nullptr || kind != m_lernstandKind || m_numberRange != m_lernstandRange)
     {
+        // A page built anew for another kind or range no longer shows what a report told.
+        if (m_lernstandPage != nullptr)
+        {
+            FreeSurface(m_reportNotice);
+        }
         FreeSurface(m_lernstandPage);
         m_lernstandPage = SDL_LoadBMP_RW(SDL_RWFromFile(kPageFile, "rb"), 1);
         if (m_lernstandPage == nullptr)
@@ -205,13 +164,13 @@ void CGame::DrawLernstand()
         m_lernstandKind = kind;
         m_lernstandRange = m_numberRange;
         CMyFont* font = CMyFont::Get();
-        const bool named = ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName;
+        const bool named = ScoreText::SanitizeName(m_lernstandName) != ScoreText::kNoName;
         PracticeTotals totals;
         std::string summary = "Gib auf der Startseite deinen Namen ein.";
-        DrawLegendMarks(m_lernstandPage);
+        PageDrawing::DrawLegendMarks(m_lernstandPage);
         if (named)
         {
-            Write(m_lernstandPage, font->m_largeFont, ScoreText::ShownName(m_playerName),
+            Write(m_lernstandPage, font->m_largeFont, ScoreText::ShownName(m_lernstandName),
                   kLightText, kName.x, kName.y, nullptr, true);
             const auto now = static_cast<std::time_t>(SharedRandom::Now());
             std::tm local{};
@@ -221,8 +180,8 @@ void CGame::DrawLernstand()
                 local = *converted;
             }
             const long long weekStart = Learning::WeekStart(now, local);
-            const bool read = CDBConnection::Get()->GetPractice(m_playerName, kind, m_numberRange,
-                                                                totals, weekStart);
+            const bool read = CDBConnection::Get()->GetPractice(m_lernstandName, kind,
+                                                                m_numberRange, totals, weekStart);
             summary = read ? LernstandText::Summary(kind, totals)
                            : "Der Lernstand kann gerade nicht gelesen werden.";
             if (read && converted != nullptr)

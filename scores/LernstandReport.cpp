@@ -154,15 +154,8 @@ bool LocalDate(long long seconds, std::tm& date)
 // "18.12.2026", or "unbekannt" for a time of 0 or one without a date.
 std::string DayText(long long seconds)
 {
-    std::tm date{};
-    if (seconds <= 0 || !LocalDate(seconds, date))
-    {
-        return "unbekannt";
-    }
-    char text[32];
-    std::snprintf(text, sizeof(text), "%02d.%02d.%04d", date.tm_mday, date.tm_mon + 1,
-                  date.tm_year + 1900);
-    return text;
+    const std::string day = LernstandText::Day(seconds);
+    return day.empty() ? "unbekannt" : day;
 }
 
 // "-2026-12-18" for a file's name, or nothing without a date.

@@ -4,6 +4,8 @@
 #include "learn/Problem.h"
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 namespace LernstandText
 {
@@ -72,5 +74,19 @@ std::string Progress(long long learnt, int weekday)
     }
     return line + std::to_string(learnt) + (learnt == 1 ? " Aufgabe" : " Aufgaben") +
            " neu schnell gewusst";
+}
+
+std::string Day(long long seconds)
+{
+    const auto time = static_cast<std::time_t>(seconds);
+    const std::tm* local = seconds > 0 ? std::localtime(&time) : nullptr;
+    if (local == nullptr)
+    {
+        return "";
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02d.%02d.%04d", local->tm_mday, local->tm_mon + 1,
+                  local->tm_year + 1900);
+    return text;
 }
 } // namespace LernstandText

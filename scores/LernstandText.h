@@ -24,4 +24,7 @@ std::string Summary(ProblemKind kind, const PracticeTotals& totals);
 // ("Seit Montag 9 Aufgaben neu schnell gewusst"; "Heute ..." on a Monday), `weekday` 0 for
 // Sunday to 6 as std::tm counts.
 std::string Progress(long long learnt, int weekday);
+// The local day of calendar seconds ("18.12.2026"); empty for an unknown time (0 or less) or
+// one without a local date.
+std::string Day(long long seconds);
 } // namespace LernstandText

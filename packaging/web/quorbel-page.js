@@ -17,7 +17,9 @@
     F1: { key: 'F1', keyCode: 112 },
     F2: { key: 'F2', keyCode: 113 },
     F3: { key: 'F3', keyCode: 114 },
+    F4: { key: 'F4', keyCode: 115 },
     F5: { key: 'F5', keyCode: 116 },
+    F6: { key: 'F6', keyCode: 117 },
     F7: { key: 'F7', keyCode: 118 },
     F8: { key: 'F8', keyCode: 119 },
     F9: { key: 'F9', keyCode: 120 },
@@ -28,6 +30,10 @@
     Escape: { key: 'Escape', keyCode: 27 },
     Backspace: { key: 'Backspace', keyCode: 8 },
     Space: { key: ' ', keyCode: 32, text: ' ' },
+    ArrowUp: { key: 'ArrowUp', keyCode: 38 },
+    ArrowDown: { key: 'ArrowDown', keyCode: 40 },
+    PageUp: { key: 'PageUp', keyCode: 33 },
+    PageDown: { key: 'PageDown', keyCode: 34 },
   };
   for (let digit = 0; digit <= 9; ++digit) {
     KEYS['Digit' + digit] = { key: String(digit), keyCode: 48 + digit, text: String(digit) };
@@ -326,10 +332,11 @@
   $('play-here-again').addEventListener('click', () => window.location.reload());
   $('notice-ok').addEventListener('click', () => { $('notice').hidden = true; });
 
-  // F5 starts a game here; the browser must not reload the page for it, neither while the
-  // game loads nor after it ended. (The game itself already cancels the keys it reads.)
+  // F5 starts a game here and F6 writes a report; the browser must not reload the page for
+  // the one nor move to its address bar for the other, neither while the game loads nor after
+  // it ended. (The game itself already cancels the keys it reads.)
   window.addEventListener('keydown', (event) => {
-    if (event.key === 'F5' || event.code === 'F5') {
+    if (['F5', 'F6'].includes(event.key) || ['F5', 'F6'].includes(event.code)) {
       event.preventDefault();
     }
   });

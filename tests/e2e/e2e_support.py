@@ -21,6 +21,8 @@ LOGICAL_W, LOGICAL_H = 800, 600
 SCORE_LABEL = (691, 10, 99, 33)
 NAME_AREA = (520, 270, 260, 30)
 PANEL_START = (511, 393)
+# The start page's two lines that show the choice (range, kind, Üben) and its notices.
+CHOICE_AREA = (512, 470, 258, 42)
 PANEL_HELP = (403, 417)
 HELP_PAGE = (100, 30)
 START_BUTTON_LOGICAL = (560, 522, 160, 48)

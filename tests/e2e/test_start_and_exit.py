@@ -5,7 +5,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import NAME_AREA, PANEL_START, SCORE_LABEL, check, main, read_bmp_size
+from e2e_support import CHOICE_AREA, NAME_AREA, PANEL_START, SCORE_LABEL, check, main, read_bmp_size
 
 ENDINGS = [  # (screen the game is on, how it is ended)
     ("start", "escape"),
@@ -16,11 +16,12 @@ ENDINGS = [  # (screen the game is on, how it is ended)
 
 
 def start_page_matches_picture(run, shot):
-    """Outside the name and the panel the start page is its picture, pixel for pixel
-    (the 800x600 screen shows the logical screen unscaled); returns the differing pixels."""
+    """Outside the name, the panel and the lines of the choice the start page is its
+    picture, pixel for pixel (the 800x600 screen shows the logical screen unscaled);
+    returns the differing pixels."""
     picture = run.reference("start")
     pw, ph = read_bmp_size(run.asset("ImgData/highscore.bmp"))
-    skipped = [(PANEL_START[0], PANEL_START[1], pw, ph), NAME_AREA]
+    skipped = [(PANEL_START[0], PANEL_START[1], pw, ph), NAME_AREA, CHOICE_AREA]
     differing = 0
     for y in range(shot.height):
         rects = [(0, shot.width)]

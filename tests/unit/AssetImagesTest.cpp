@@ -82,7 +82,7 @@ const AssetCase kAssets[] = {
     {"witchey.bmp", 204, 320, 3, true},    {"flashbgr.bmp", 32, 32, 1, true},
     {"helpscreen.bmp", 600, 525, 1, true}, {"helpscreen_back.bmp", 600, 525, 1, true},
     {"cur_std.bmp", 32, 32, 1, true},      {"cur_hand.bmp", 32, 32, 1, true},
-    {"lernstand.bmp", 800, 600, 1, false},
+    {"lernstand.bmp", 800, 600, 1, false}, {"uebersicht.bmp", 800, 600, 1, false},
 };
 
 class AssetImages : public ::testing::TestWithParam<AssetCase>
@@ -171,14 +171,16 @@ struct TextBoxCase
 TEST(AssetImagesText, BoxesUnderWhiteTextAreDark)
 {
     const TextBoxCase cases[] = {
-        {"showscore.bmp", {9, 7, 80, 15}},      {"highscore.bmp", {19, 7, 200, 15}},
-        {"highscore.bmp", {19, 27, 200, 15}},   {"highscore.bmp", {19, 47, 200, 15}},
-        {"startpage.bmp", {520, 270, 245, 24}}, // the name field
-        {"startpage.bmp", {511, 393, 230, 70}}, // under the highscore panel
-        {"gameover2.bmp", {346, 460, 80, 15}},  // the final score
-        {"lernstand.bmp", {248, 32, 300, 22}},  // the name
-        {"lernstand.bmp", {50, 70, 700, 24}},   // the summary line
-        {"lernstand.bmp", {50, 106, 700, 400}}, // the cells and the list's caption
+        {"showscore.bmp", {9, 7, 80, 15}},       {"highscore.bmp", {19, 7, 200, 15}},
+        {"highscore.bmp", {19, 27, 200, 15}},    {"highscore.bmp", {19, 47, 200, 15}},
+        {"startpage.bmp", {520, 270, 245, 24}},  // the name field
+        {"startpage.bmp", {511, 393, 230, 70}},  // under the highscore panel
+        {"gameover2.bmp", {346, 460, 80, 15}},   // the final score
+        {"lernstand.bmp", {248, 32, 300, 22}},   // the name
+        {"lernstand.bmp", {50, 70, 700, 24}},    // the summary line
+        {"lernstand.bmp", {50, 106, 700, 400}},  // the cells and the list's caption
+        {"uebersicht.bmp", {520, 38, 230, 16}},  // the count of names and pages
+        {"uebersicht.bmp", {46, 106, 708, 400}}, // the rows of names
     };
     for (const auto& c : cases)
     {

@@ -95,6 +95,7 @@ void GameFixture::SetUp()
     CWitch::s_blinkDelay = CWitch::kDefaultBlinkDelay;
     CWitch::s_walkUp = false;
     m_game.Init();
+    m_game.m_reportFolder = m_reportDir.Path();
     // Scores of the tests go into a table of their own.
     CDBConnection::Del();
     std::filesystem::create_directories(m_dbDir.Path() + "/Quorbel/score");

@@ -87,6 +87,8 @@ protected:
 
     TempDir m_dbDir;
     std::string m_dbPath;
+    // Where the game's reports go during a test, not the user's documents folder.
+    TempDir m_reportDir;
     std::optional<PausedAudio> m_pausedAudio;
     CGame m_game;
 };

@@ -44,9 +44,11 @@ constexpr SDL_Scancode kGameKeys[] = {
     SDL_SCANCODE_8,         SDL_SCANCODE_9,     SDL_SCANCODE_KP_0,  SDL_SCANCODE_KP_5,
     SDL_SCANCODE_KP_9,      SDL_SCANCODE_SPACE, SDL_SCANCODE_SPACE, SDL_SCANCODE_RETURN,
     SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_F5,    SDL_SCANCODE_F9,    SDL_SCANCODE_F10,
-    SDL_SCANCODE_F11,       SDL_SCANCODE_F12};
-// Keys that leave the play screen or freeze it, drawn rarely so that games can end.
-constexpr SDL_Scancode kRareKeys[] = {SDL_SCANCODE_F1, SDL_SCANCODE_F2, SDL_SCANCODE_ESCAPE};
+    SDL_SCANCODE_F11,       SDL_SCANCODE_F12,   SDL_SCANCODE_DOWN,  SDL_SCANCODE_PAGEDOWN};
+// Keys that leave the play screen or freeze it, open the start page's pages (the Lernstand,
+// the overview) or write their report, drawn rarely so that games can end.
+constexpr SDL_Scancode kRareKeys[] = {SDL_SCANCODE_F1, SDL_SCANCODE_F2, SDL_SCANCODE_ESCAPE,
+                                      SDL_SCANCODE_F3, SDL_SCANCODE_F4, SDL_SCANCODE_F6};
 
 class RandomInputTest : public GameFixture, public testing::WithParamInterface<int>
 {
@@ -221,7 +223,8 @@ protected:
     {
         std::ostringstream broken;
         if (m_game.m_state != GS_START && m_game.m_state != GS_PLAYING &&
-            m_game.m_state != GS_GAMEOVER && m_game.m_state != GS_LERNSTAND)
+            m_game.m_state != GS_GAMEOVER && m_game.m_state != GS_LERNSTAND &&
+            m_game.m_state != GS_OVERVIEW)
         {
             broken << "state " << m_game.m_state << "; ";
         }
@@ -276,13 +279,19 @@ protected:
         m_game.Reset(false);
         m_game.m_state = GS_START;
         m_game.m_helpVisible = false;
-        for (SDL_Surface** text : {&m_game.m_scoreText, &m_game.m_nameText,
-                                   &m_game.m_highscorePanel, &m_game.m_lernstandPage})
+        for (SDL_Surface** text :
+             {&m_game.m_scoreText, &m_game.m_nameText, &m_game.m_highscorePanel,
+              &m_game.m_lernstandPage, &m_game.m_overviewPage, &m_game.m_reportNotice,
+              &m_game.m_lessonText, &m_game.m_learntText[0], &m_game.m_learntText[1],
+              &m_game.m_choiceText[0], &m_game.m_choiceText[1]})
         {
             SDL_FreeSurface(*text);
             *text = nullptr;
         }
         m_game.m_scoreDirty = m_game.m_highscoreDirty = true;
+        m_game.m_learntDirty = true;
+        m_game.m_choiceShown = -1;
+        m_game.m_overviewPageShown = -1;
         // Sheets and their cut frames are run-length encoded at their first blit; blitting
         // every one of them now makes both counts hold all encodings.
         SDL_Surface* screen = CFramework::Get()->m_screen;
@@ -383,8 +392,8 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
     // Then one whole game with no answer at all, in frames of a tenth of a second: the
     // apples that reach the horses must fell both, end the game and store it. Keys lead
     // there as a player would go: the help closed, Return on the game-over screen for a new
-    // game, F3 on the Lernstand page, F5 on the start page. An hour of simulated play is far
-    // more than any game lasts.
+    // game, F3 on the Lernstand page, F2 on the overview, F5 on the start page. An hour of
+    // simulated play is far more than any game lasts.
     const int gamesBefore = gamesOver;
     const unsigned long lastFrame = frames + 36000;
     bool started = false;
@@ -408,6 +417,10 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
         else if (m_game.m_state == GS_LERNSTAND)
         {
             PushKey(SDL_SCANCODE_F3, false);
+        }
+        else if (m_game.m_state == GS_OVERVIEW)
+        {
+            PushKey(SDL_SCANCODE_F2, false);
         }
         else
         {

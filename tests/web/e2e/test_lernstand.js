@@ -61,26 +61,6 @@ function markPoints(shot, row, column) {
   return count;
 }
 
-// Puts the database file into the browser's saved folder (IDBFS's store in IndexedDB), with
-// the folders above it, as the game saves them; the game reads it at its next start.
-async function saveDatabase(page, bytes) {
-  await page.evaluate((contents) => new Promise((resolve, reject) => {
-    const open = indexedDB.open('/appdata');
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      const store = db.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
-      const now = new Date();
-      store.put({ timestamp: now, mode: 0o40777 }, '/appdata/Quorbel');
-      store.put({ timestamp: now, mode: 0o40777 }, '/appdata/Quorbel/score');
-      const put = store.put({ timestamp: now, mode: 0o100666, contents: new Uint8Array(contents) },
-        '/appdata/Quorbel/score/scores.db');
-      put.onsuccess = () => resolve();
-      put.onerror = () => reject(put.error);
-    };
-  }), Array.from(bytes));
-}
-
 async function waitColour(run, page, point, colour, what) {
   return w.waitUntil(async () => {
     const shot = await run.shot(page, 'wait-colour');
@@ -100,7 +80,7 @@ w.main('lernstand', async (run) => {
   await run.waitScreen(page, 'start', 5000);
   const file = path.join(run.tempDir('db'), 'record.db');
   w.sqlite(file, RECORD);
-  await saveDatabase(page, fs.readFileSync(file));
+  await w.saveDatabase(page, fs.readFileSync(file));
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.firstFrameAt !== undefined, null,
     { timeout: 20000 });

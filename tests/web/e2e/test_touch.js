@@ -10,9 +10,10 @@ const w = require('./web_support');
 
 const TABLET = { viewport: { width: 1024, height: 768 }, hasTouch: true, isMobile: true };
 const START_KEYS = ['Hilfe', 'Start', 'Zahlenraum 10', 'Zahlenraum 20', 'Zahlenraum 99',
-  'Plus/Minus', 'Mal/Geteilt', 'Lernstand', 'Menü', 'Löschen'];
-const MENU_KEYS = ['Hilfe', 'Startseite', 'Start', 'Neues Spiel', 'Lernstand', 'Mal/Geteilt',
-  'Zahlenraum 10', 'Zahlenraum 20', 'Zahlenraum 99', 'Plus/Minus', 'Ton', 'Vollbild', 'Ende'];
+  'Plus/Minus', 'Mal/Geteilt', 'Üben', 'Lernstand', 'Übersicht', 'Menü', 'Löschen'];
+const MENU_KEYS = ['Hilfe', 'Startseite', 'Start', 'Neues Spiel', 'Lernstand', 'Übersicht',
+  'Bericht', 'Mal/Geteilt', 'Üben', 'Zahlenraum 10', 'Zahlenraum 20', 'Zahlenraum 99', 'Plus/Minus',
+  'Ton', 'Vollbild', 'Ende'];
 const PLAY_KEYS = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Los'];
 const FINGER = 44; // the smallest button a child's finger hits, in CSS pixels
 

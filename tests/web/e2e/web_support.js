@@ -501,6 +501,26 @@ function main(name, body) {
   })();
 }
 
+// Puts the database file into the browser's saved folder (IDBFS's store in IndexedDB), with
+// the folders above it, as the game saves them; the game reads it at its next start.
+async function saveDatabase(page, bytes) {
+  await page.evaluate((contents) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/appdata');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const store = db.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+      const now = new Date();
+      store.put({ timestamp: now, mode: 0o40777 }, '/appdata/Quorbel');
+      store.put({ timestamp: now, mode: 0o40777 }, '/appdata/Quorbel/score');
+      const put = store.put({ timestamp: now, mode: 0o100666, contents: new Uint8Array(contents) },
+        '/appdata/Quorbel/score/scores.db');
+      put.onsuccess = () => resolve();
+      put.onerror = () => reject(put.error);
+    };
+  }), Array.from(bytes));
+}
+
 // The SQLite database the game keeps in the browser (IDBFS's copy in IndexedDB), written to
 // a file; null when there is none.
 async function savedDatabase(page, file) {
@@ -552,6 +572,6 @@ function sqlite(file, query) {
 
 module.exports = {
   LOGICAL_W, LOGICAL_H, NAME_AREA, SCORE_TEXT, GAME_OVER_SCORE, PANEL_ROWS, HELP_PAGE,
-  check, waitUntil, serve, decodePng, readBmp, Picture, main, savedQuery, sqlite, gameFiles,
-  speedUpClock, fastClock,
+  check, waitUntil, serve, decodePng, readBmp, Picture, main, savedQuery, saveDatabase, sqlite,
+  gameFiles, speedUpClock, fastClock,
 };
