@@ -335,7 +335,7 @@ TEST_F(OverviewPageTest, F6SavesTheLernstandReportAndThePageSaysWhereUntilItIsRe
     Type("Mia");
     Press(SDL_SCANCODE_F3);
     Frame();
-    EXPECT_EQ(ScreenPixel(55, 535), kGreen); // the legend
+    EXPECT_EQ(ScreenPixel(52, 531), kGreen); // the legend
     Press(SDL_SCANCODE_F6);
     EXPECT_EQ(m_game.m_reportText, Saved(folder.Path(), file));
     const std::string html = ReadFile(folder.Path() + "/" + file);
@@ -349,13 +349,13 @@ TEST_F(OverviewPageTest, F6SavesTheLernstandReportAndThePageSaysWhereUntilItIsRe
         << html;
     Frame();
     EXPECT_EQ(ScreenPixel(30, 518), kGold);
-    EXPECT_EQ(ScreenPixel(55, 535), kBoard);
+    EXPECT_EQ(ScreenPixel(52, 531), kBoard);
 
     // Another kind rebuilds the page: the notice goes.
     Press(SDL_SCANCODE_F12);
     Frame();
     EXPECT_EQ(m_game.m_reportNotice, nullptr);
-    EXPECT_EQ(ScreenPixel(55, 535), kGreen);
+    EXPECT_EQ(ScreenPixel(52, 531), kGreen);
 
     // A folder that is not there: the page says so, and nothing is written.
     const std::string missing = folder.Path() + "/fehlt";
