@@ -66,6 +66,7 @@ constexpr const char* kStyle =
     "table.overview td.name,table.overview th.name{text-align:left;width:34mm;"
     "overflow-wrap:anywhere}"
     "table.overview th.day{width:22mm}"
+    "table.overview td.zero,table.overview td.unpractised{color:#5a6178}"
     "thead{display:table-header-group}";
 
 // The game's Latin-1 text as UTF-8.
@@ -305,13 +306,20 @@ std::string OverviewLine(const OverviewRow& row)
                        DayText(row.m_seen) + "</td>";
     for (const MasteryCounts& counts : row.m_kinds)
     {
+        if (counts.m_quick == 0 && counts.m_slow == 0 && counts.m_practise == 0)
+        {
+            // A kind the child has not practised: a dash, as on the overview page.
+            line += "<td colspan=\"3\" class=\"unpractised\">\xe2\x80\x93</td>";
+            continue;
+        }
         const std::pair<int, int> cells[] = {{Learning::MASTERY_QUICK, counts.m_quick},
                                              {Learning::MASTERY_SLOW, counts.m_slow},
                                              {Learning::MASTERY_PRACTISE, counts.m_practise}};
         for (const auto& [mastery, count] : cells)
         {
-            line += std::string("<td class=\"") + kClasses[mastery] + "\">" +
-                    std::to_string(count) + "</td>";
+            // Only the colours the child has problems of are filled in.
+            line += std::string("<td class=\"") + (count > 0 ? kClasses[mastery] : "zero") +
+                    "\">" + std::to_string(count) + "</td>";
         }
     }
     return line + "</tr>\n";

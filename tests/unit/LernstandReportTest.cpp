@@ -220,17 +220,17 @@ TEST(LernstandReport, OverviewHasALineForEachChild)
     EXPECT_NE(html.find("<title>Quorbel: \xc3\x9c"
                         "bersicht aller Kinder, 03.12.2026</title>"),
               std::string::npos);
-    const std::string cells = "<td class=\"m-quick\">0</td><td class=\"m-slow\">0</td><td "
-                              "class=\"m-practise\">0</td>";
+    // A kind not practised is a dash; of a practised one only the colours it has are filled.
+    const std::string dash = "<td colspan=\"3\" class=\"unpractised\">\xe2\x80\x93</td>";
     EXPECT_NE(html.find("<tr><td class=\"name\">Ann&lt;script&gt;&amp;&#39;</td><td>18.12.2026</"
-                        "td><td class=\"m-quick\">1</td><td class=\"m-slow\">0</td><td "
-                        "class=\"m-practise\">0</td>" +
-                        cells +
+                        "td><td class=\"m-quick\">1</td><td class=\"zero\">0</td><td "
+                        "class=\"zero\">0</td>" +
+                        dash +
                         "<td class=\"m-quick\">12</td><td class=\"m-slow\">3</td><td "
                         "class=\"m-practise\">1</td>" +
-                        cells + "</tr>\n<tr><td class=\"name\">Bert</td><td>unbekannt</td>" +
-                        cells + cells + cells +
-                        "<td class=\"m-quick\">0</td><td class=\"m-slow\">0</td><td "
+                        dash + "</tr>\n<tr><td class=\"name\">Bert</td><td>unbekannt</td>" +
+                        dash + dash + dash +
+                        "<td class=\"zero\">0</td><td class=\"zero\">0</td><td "
                         "class=\"m-practise\">7</td></tr>\n</tbody>"),
               std::string::npos)
         << html;

@@ -5,7 +5,8 @@
 // move the highlight, turn the pages and open a child's Lernstand, whose "Übersicht" goes
 // back; a tap on a row of the game opens that child's; "Bericht" offers the child's report and
 // the overview's as downloads of the right name and content, which the page's policy allows,
-// and the game says so on its page.
+// and the game says so on its page. Each report, opened on a page of its own that may fetch
+// nothing, prints to A4 as a PDF (kept with the artifacts), a page for each kind at least.
 'use strict';
 
 const fs = require('fs');
@@ -63,11 +64,12 @@ function rowMiddle(row) {
   return ROW_TOP + row * ROW_HEIGHT + ROW_HEIGHT / 2;
 }
 
-// The rows whose left edge shows the highlight's gold.
+// The rows whose left edge shows the highlight's gold (two logical pixels wide, which the
+// scaled canvas blends with the board beside them).
 function highlighted(shot) {
   const rows = [];
   for (let row = 0; row < 20; ++row) {
-    if (near(shot.logicalPixel(ROW_LEFT + 1, rowMiddle(row)), GOLD)) {
+    if ([ROW_LEFT, ROW_LEFT + 1].some((x) => near(shot.logicalPixel(x, rowMiddle(row)), GOLD, 40))) {
       rows.push(row);
     }
   }
@@ -84,6 +86,33 @@ async function waitShot(run, page, what, test) {
 // The table cell of a sum on the Lernstand page (row: first number, column: second).
 function sumCell(row, column) {
   return [50 + (column - 1) * 70 + 7, 106 + (row - 1) * 40 + 6];
+}
+
+// Opens a report's HTML on a page of its own, where any request is refused and counted, and
+// prints it to a PDF on A4, kept with the artifacts; checks that it fetched nothing and
+// printed on A4 pages, at least `fewest` of them.
+async function printReport(run, browser, html, label, fewest) {
+  w.check(!/<script|<link|<img|<iframe|src=|url\(/i.test(html), label + ': scripts or fetches in ' + html);
+  const context = await browser.newContext({ javaScriptEnabled: false });
+  const page = await context.newPage();
+  const requests = [];
+  await page.route('**/*', (route) => {
+    requests.push(route.request().url());
+    route.abort();
+  });
+  await page.setContent(html, { waitUntil: 'load' });
+  const pdf = await page.pdf({ preferCSSPageSize: true, printBackground: true });
+  await context.close();
+  fs.writeFileSync(path.join(run.artifacts, label + '.pdf'), pdf);
+  const text = pdf.toString('latin1');
+  const pages = (text.match(/\/Type\s*\/Page[^s]/g) || []).length;
+  const sizes = [...text.matchAll(/\/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\]/g)];
+  run.log(`${label}: ${pages} pages, ${pdf.length} bytes`);
+  w.check(requests.length === 0, label + ' fetched ' + requests.join(', '));
+  w.check(pages >= fewest, `${label} printed on ${pages} pages, fewer than ${fewest}`);
+  w.check(sizes.length > 0 && sizes.every(([, width, height]) =>
+    Math.abs(width - 595.3) < 2 && Math.abs(height - 841.9) < 2),
+  label + ' is not on A4: ' + sizes.map((size) => size.slice(1).join(' x ')).join(', '));
 }
 
 function today() {
@@ -162,6 +191,8 @@ w.main('overview', async (run) => {
   await waitShot(run, page, 'the notice of the download', (shot) =>
     near(shot.logicalPixel(...NOTICE_CORNER), GOLD));
   await run.pageShot(page, 'tablet-lernstand-report');
+  await printReport(run, browser, childHtml, 'report-paul',
+    (childHtml.match(/<section class="kind">/g) || []).length);
 
   // "Übersicht" goes back; a tap on Mia's row of the game opens her Lernstand.
   await button('Übersicht').tap();
@@ -186,6 +217,7 @@ w.main('overview', async (run) => {
   await waitShot(run, page, 'the notice of the overview\'s download', (shot) =>
     near(shot.logicalPixel(...NOTICE_CORNER), GOLD));
   await run.pageShot(page, 'tablet-overview-report');
+  await printReport(run, browser, html, 'report-overview', 1);
 
   await button('Startseite').tap();
   await run.waitScreen(page, 'start', 5000);
