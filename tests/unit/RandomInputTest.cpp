@@ -342,6 +342,7 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
     const unsigned long warmUp = frames / 50;
     long allocationsBefore = 0;
     int gamesOver = 0;
+    int practiceGamesOver = 0; // Üben games (a random F8 with a name), which store no score
     int playingFrames = 0;
     int escapes = 0;
     std::size_t mostApples = 0;
@@ -366,7 +367,9 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
             // frame that comes round again after F5 stores nothing more).
             ASSERT_TRUE(m_game.m_scoreStored) << "frame " << frame << ", seed " << seed;
         }
-        gamesOver += !storedBefore && m_game.m_scoreStored ? 1 : 0;
+        const bool ended = !storedBefore && m_game.m_scoreStored;
+        gamesOver += ended ? 1 : 0;
+        practiceGamesOver += ended && m_game.m_practising ? 1 : 0;
         playingFrames += m_game.m_state == GS_PLAYING ? 1 : 0;
         mostApples = std::max(mostApples, m_game.m_apples.size());
         mostEffects = std::max(mostEffects, m_game.m_effects.size());
@@ -444,13 +447,15 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
     const long allocationsAfter = QuiescentAllocations();
 
     std::cout << "[ figures  ] " << frames << " random frames, " << playingFrames
-              << " playing in all, " << gamesOver << " games over, " << escapes
+              << " playing in all, " << gamesOver << " games over (" << practiceGamesOver
+              << " of them Üben), " << escapes
               << " escapes, at most " << mostApples << " apples and " << mostEffects
               << " effects; the unanswered game took " << unansweredFrames
               << " frames; SDL allocations " << allocationsBefore << " -> " << allocationsAfter
               << "\n";
-    // Every game stored its score once; the table holds one row per game over.
-    EXPECT_EQ(StoredRows().size(), static_cast<std::size_t>(gamesOver)) << "seed " << seed;
+    // Every game stored its score once; the table holds one row per game over but Üben's.
+    EXPECT_EQ(StoredRows().size(), static_cast<std::size_t>(gamesOver - practiceGamesOver))
+        << "seed " << seed;
     // Thousands of apples, texts and panels were made and dropped; in the same quiet state
     // SDL holds what it held before, give or take the few entries of its own free lists.
     EXPECT_LE(std::labs(allocationsAfter - allocationsBefore), 4L) << "seed " << seed;
