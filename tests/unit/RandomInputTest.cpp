@@ -313,6 +313,7 @@ protected:
         CMyFont* font = CMyFont::Get();
         TTF_SetFontSize(font->m_smallFont, font->m_smallSize); // flushes the glyph cache
         TTF_SetFontSize(font->m_largeFont, font->m_largeSize);
+        TTF_SetFontSize(font->m_lessonFont, font->m_lessonSize);
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         return SDL_GetNumAllocations();
