@@ -1,6 +1,6 @@
 // Shared helpers of the database tests (the game's connection, the fault cases, the score
 // keeper): the two report lines of a database failure, what an action wrote to stderr, a
-// file's bytes, the first column of a statement's rows read on a connection of the test's
+// file's bytes, SQL run on a connection of the test's own, the first column of a statement's rows read on a connection of the test's
 // own, and a database in write-ahead-log mode as an earlier version of the game left it.
 #pragma once
 
@@ -31,6 +31,20 @@ inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs SQL on a connection of the test's own to the file at `path`; the library's error
+// text, empty on success.
+inline std::string ExecSql(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string text = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return text;
 }
 
 // The first column of every result row of a statement, as text ("NULL" for a null).

@@ -244,3 +244,39 @@ SDL_Surface* GameFixture::HoldSurface(SDL_Surface* surface)
     }
     return surface;
 }
+
+Uint32 ClockedGameFixture::s_ticks = 0;
+
+void ClockedGameFixture::SetUp()
+{
+    GameFixture::SetUp();
+    m_savedTicks = CTimer::Get()->m_tickSource;
+    CTimer::Get()->m_tickSource = Ticks;
+    s_ticks = 1000;
+    CTimer::Get()->Update();
+}
+
+void ClockedGameFixture::TearDown()
+{
+    CTimer::Get()->m_tickSource = m_savedTicks;
+    GameFixture::TearDown();
+}
+
+void ClockedGameFixture::Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        s_ticks += kFrameMs;
+        m_game.RunFrame();
+    }
+}
+
+void ClockedGameFixture::Answer(int result)
+{
+    for (const char digit : std::to_string(result))
+    {
+        Press(digit == '0' ? SDL_SCANCODE_0
+                           : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (digit - '1')));
+    }
+    Press(SDL_SCANCODE_SPACE);
+}

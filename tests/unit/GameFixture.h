@@ -92,3 +92,24 @@ protected:
     std::optional<PausedAudio> m_pausedAudio;
     CGame m_game;
 };
+
+// A game whose clock moves only with Frames(), a tenth of a second a frame, from a fixed
+// start: the times the game measures (an apple's age, an answer's time) are whole frames.
+class ClockedGameFixture : public GameFixture
+{
+protected:
+    static constexpr Uint32 kFrameMs = 100;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Runs `count` frames, each a tenth of a second later than the one before.
+    void Frames(int count);
+    // Types a number's digits and gives it with Space.
+    void Answer(int result);
+
+    static Uint32 s_ticks;
+
+private:
+    static Uint32 Ticks() { return s_ticks; }
+    Uint32 (*m_savedTicks)() = nullptr;
+};

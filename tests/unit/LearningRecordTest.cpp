@@ -32,17 +32,7 @@ protected:
 
     bool Open() { return CDBConnection::Get()->Open(m_path); }
 
-    std::string Exec(const std::string& sql)
-    {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-        const std::string text = error != nullptr ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(db);
-        return text;
-    }
+    std::string Exec(const std::string& sql) { return ExecSql(m_path, sql); }
 
     // The record's only listed fact of a kind, by its table numbers within 10.
     PracticeFact Listed(const char* name, ProblemKind kind, PracticeTotals& totals)

@@ -17,51 +17,9 @@
 
 namespace
 {
-Uint32 g_ticks = 0;
-Uint32 ControlledTicks()
-{
-    return g_ticks;
-}
-
-constexpr Uint32 kFrameMs = 100;
-
-class PracticeModeTest : public GameFixture
+class PracticeModeTest : public ClockedGameFixture
 {
 protected:
-    void SetUp() override
-    {
-        GameFixture::SetUp();
-        m_savedTicks = CTimer::Get()->m_tickSource;
-        CTimer::Get()->m_tickSource = ControlledTicks;
-        g_ticks = 1000;
-        CTimer::Get()->Update();
-    }
-    void TearDown() override
-    {
-        CTimer::Get()->m_tickSource = m_savedTicks;
-        GameFixture::TearDown();
-    }
-
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            g_ticks += kFrameMs;
-            m_game.RunFrame();
-        }
-    }
-
-    // Types an answer and gives it with Space.
-    void Answer(int result)
-    {
-        for (const char digit : std::to_string(result))
-        {
-            Press(digit == '0' ? SDL_SCANCODE_0
-                               : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (digit - '1')));
-        }
-        Press(SDL_SCANCODE_SPACE);
-    }
-
     // Fells both horses; the next frame ends the game.
     void FellBothHorses()
     {
@@ -84,8 +42,6 @@ protected:
         sqlite3_close(db);
         return rows;
     }
-
-    Uint32 (*m_savedTicks)() = nullptr;
 };
 
 TEST_F(PracticeModeTest, F8NeedsANameAndSwitchesOnlyOnTheStartPage)
@@ -192,7 +148,7 @@ TEST_F(PracticeModeTest, AMissShowsTheAnswerForTwoSecondsAndTheEndNamesWhatWasLe
     apple.m_x = 20.0f;
     apple.m_box.x = 20;
     const Problem missed = apple.GetProblem();
-    while (!m_game.m_apples.empty() && g_ticks < 60000)
+    while (!m_game.m_apples.empty() && s_ticks < 60000)
     {
         Frames(1);
     }

@@ -27,14 +27,6 @@ namespace
 using Rows = std::vector<std::string>;
 using Problem = std::tuple<int, int, int>;
 
-Uint32 g_ticks = 0;
-Uint32 ControlledTicks()
-{
-    return g_ticks;
-}
-
-constexpr Uint32 kFrameMs = 100;
-
 // The practice rows of a name as "kind:left:right:shown:answered:fell:total:slowest".
 Rows PracticeRows(const std::string& path, const std::string& name)
 {
@@ -77,32 +69,9 @@ Rows RowsOf(const std::map<Problem, Seen>& seen)
     return rows;
 }
 
-class PracticeTest : public GameFixture
+class PracticeTest : public ClockedGameFixture
 {
 protected:
-    void SetUp() override
-    {
-        GameFixture::SetUp();
-        m_savedTicks = CTimer::Get()->m_tickSource;
-        CTimer::Get()->m_tickSource = ControlledTicks;
-        g_ticks = 1000;
-        CTimer::Get()->Update();
-    }
-    void TearDown() override
-    {
-        CTimer::Get()->m_tickSource = m_savedTicks;
-        GameFixture::TearDown();
-    }
-
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            g_ticks += kFrameMs;
-            m_game.RunFrame();
-        }
-    }
-
     // Lets the spawner make one apple in the next frame and returns it, put at `x`.
     CApple& Spawn(float x)
     {
@@ -132,12 +101,7 @@ protected:
                 s.m_slowest = std::max(s.m_slowest, ms);
             }
         }
-        for (const char digit : std::to_string(result))
-        {
-            Press(digit == '0' ? SDL_SCANCODE_0
-                               : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (digit - '1')));
-        }
-        Press(SDL_SCANCODE_SPACE);
+        ClockedGameFixture::Answer(result);
     }
 
     void NoteFell(const CApple& apple)
@@ -145,7 +109,6 @@ protected:
         ++m_seen[{apple.m_kind, apple.m_left, apple.m_right}].m_fell;
     }
 
-    Uint32 (*m_savedTicks)() = nullptr;
     std::map<Problem, Seen> m_seen;
 };
 
@@ -179,7 +142,7 @@ TEST_F(PracticeTest, AScriptedGameStoresExactlyWhatHappened)
     Spawn(400.0f); // still falling when the game ends
     ASSERT_EQ(m_game.m_apples.back().m_kind, PK_MINUS);
     // Both horses' apples land in the same frame range; the game ends on the frame after.
-    while (m_game.m_state == GS_PLAYING && g_ticks < 100000)
+    while (m_game.m_state == GS_PLAYING && s_ticks < 100000)
     {
         Frames(1);
     }
