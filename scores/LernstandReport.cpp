@@ -318,8 +318,8 @@ std::string OverviewLine(const OverviewRow& row)
         for (const auto& [mastery, count] : cells)
         {
             // Only the colours the child has problems of are filled in.
-            line += std::string("<td class=\"") + (count > 0 ? kClasses[mastery] : "zero") +
-                    "\">" + std::to_string(count) + "</td>";
+            line += std::string("<td class=\"") + (count > 0 ? kClasses[mastery] : "zero") + "\">" +
+                    std::to_string(count) + "</td>";
         }
     }
     return line + "</tr>\n";

@@ -1,7 +1,8 @@
 // Shared helpers of the database tests (the game's connection, the fault cases, the score
 // keeper): the two report lines of a database failure, what an action wrote to stderr, a
-// file's bytes, SQL run on a connection of the test's own, the first column of a statement's rows read on a connection of the test's
-// own, and a database in write-ahead-log mode as an earlier version of the game left it.
+// file's bytes, SQL run and the first column of a statement's rows read on a connection of
+// the test's own, and a database in write-ahead-log mode as an earlier version of the game
+// left it.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -228,8 +228,8 @@ TEST(LernstandReport, OverviewHasALineForEachChild)
                         dash +
                         "<td class=\"m-quick\">12</td><td class=\"m-slow\">3</td><td "
                         "class=\"m-practise\">1</td>" +
-                        dash + "</tr>\n<tr><td class=\"name\">Bert</td><td>unbekannt</td>" +
-                        dash + dash + dash +
+                        dash + "</tr>\n<tr><td class=\"name\">Bert</td><td>unbekannt</td>" + dash +
+                        dash + dash +
                         "<td class=\"zero\">0</td><td class=\"zero\">0</td><td "
                         "class=\"m-practise\">7</td></tr>\n</tbody>"),
               std::string::npos)

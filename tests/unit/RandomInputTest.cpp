@@ -449,11 +449,10 @@ TEST_P(RandomInputTest, TheLoopSurvivesRandomEventsAndFrameTimes)
 
     std::cout << "[ figures  ] " << frames << " random frames, " << playingFrames
               << " playing in all, " << gamesOver << " games over (" << practiceGamesOver
-              << " of them Üben), " << escapes
-              << " escapes, at most " << mostApples << " apples and " << mostEffects
-              << " effects; the unanswered game took " << unansweredFrames
-              << " frames; SDL allocations " << allocationsBefore << " -> " << allocationsAfter
-              << "\n";
+              << " of them Üben), " << escapes << " escapes, at most " << mostApples
+              << " apples and " << mostEffects << " effects; the unanswered game took "
+              << unansweredFrames << " frames; SDL allocations " << allocationsBefore << " -> "
+              << allocationsAfter << "\n";
     // Every game stored its score once; the table holds one row per game over but Üben's.
     EXPECT_EQ(StoredRows().size(), static_cast<std::size_t>(gamesOver - practiceGamesOver))
         << "seed " << seed;
