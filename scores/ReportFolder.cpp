@@ -52,6 +52,23 @@ std::string ReasonOf(int error, const std::string& folder, const std::string& fi
     }
 }
 
+int WriteAndClose(std::FILE* file, const std::string& content)
+{
+    int error = 0;
+    const auto note = [&error](bool failed)
+    {
+        if (failed && error == 0)
+        {
+            error = errno != 0 ? errno : EIO;
+        }
+    };
+    errno = 0;
+    note(std::fwrite(content.data(), 1, content.size(), file) != content.size());
+    note(std::fflush(file) != 0);
+    note(std::fclose(file) != 0);
+    return error;
+}
+
 bool IsPlainFileName(const std::string& fileName)
 {
     return !fileName.empty() && fileName.front() != '.' &&

@@ -8,6 +8,7 @@
 // everywhere (ReportFolder.cpp). Every text is UTF-8, as a folder's name may hold any letter.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace ReportFolder
@@ -35,6 +36,9 @@ std::string FailedText(const std::string& reason);
 // The reason for an error number (errno) of writing `fileName` into `folder`: EINVAL for a
 // name that is no plain file name; any other for an empty folder: none was found.
 std::string ReasonOf(int error, const std::string& folder, const std::string& fileName);
+// Writes `content` into an open file, flushes and closes it; returns the first error number
+// of the writes, the flush and the close (EIO where one gives none), 0 when all went well.
+int WriteAndClose(std::FILE* file, const std::string& content);
 // True for a file name without a folder: not empty, no '/' or '\', not starting with '.'.
 bool IsPlainFileName(const std::string& fileName);
 } // namespace ReportFolder

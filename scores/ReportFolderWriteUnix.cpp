@@ -44,19 +44,7 @@ std::string SaveIn(const std::string& folder, const std::string& fileName,
     {
         return FailedText(ReasonOf(errno, folder, fileName));
     }
-    // The first error number of the writes, flush and close (EIO where one gives none).
-    int error = 0;
-    const auto note = [&error](bool failed)
-    {
-        if (failed && error == 0)
-        {
-            error = errno != 0 ? errno : EIO;
-        }
-    };
-    errno = 0;
-    note(std::fwrite(content.data(), 1, content.size(), file) != content.size());
-    note(std::fflush(file) != 0);
-    note(std::fclose(file) != 0);
+    const int error = WriteAndClose(file, content);
     if (error != 0)
     {
         std::remove(path.c_str());
