@@ -419,6 +419,41 @@ bool ReadKind(sqlite3* db, const std::string& name, ProblemKind kind,
     return true;
 }
 
+namespace
+{
+// A row of kEarlierPracticeRows (name, kind, lhs, rhs, shown, answered, fell, total_ms,
+// slowest_ms, stamp) with the state its counts speak for; false for a row to skip.
+bool EarlierRowAt(sqlite3_stmt* statement, Row& row)
+{
+    const auto number = [statement](int column) { return sqlite3_column_int64(statement, column); };
+    const unsigned char* name = sqlite3_column_text(statement, 0);
+    row.m_name = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+    row.m_owner = ScoreTable::kNoAccount;
+    row.m_stamp = std::clamp(number(9), 1LL, ScoreTable::kLargestStamp);
+    const long long values[] = {number(1), number(2), number(3)};
+    if (values[0] < PK_PLUS || values[0] > PK_DIVIDE || values[1] < 0 || values[1] > INT_MAX ||
+        values[2] < 0 || values[2] > INT_MAX)
+    {
+        return false;
+    }
+    PracticeFact& fact = row.m_fact;
+    fact.m_kind = static_cast<ProblemKind>(values[0]);
+    fact.m_left = static_cast<int>(values[1]);
+    fact.m_right = static_cast<int>(values[2]);
+    fact.m_shown = number(4);
+    fact.m_answered = number(5);
+    fact.m_fell = number(6);
+    fact.m_totalMs = number(7);
+    fact.m_slowestMs = number(8);
+    if (!PracticeRules::IsSound(fact))
+    {
+        return false;
+    }
+    fact.m_state = Learning::FromCounts(fact);
+    return true;
+}
+} // namespace
+
 bool MoveEarlierRows(sqlite3* db, std::string& error)
 {
     std::vector<Row> rows;
@@ -427,34 +462,9 @@ bool MoveEarlierRows(sqlite3* db, std::string& error)
         int step = earlier.Step();
         for (; step == SQLITE_ROW; step = earlier.Step())
         {
-            // The earlier columns: name, kind, lhs, rhs, shown, answered, fell, total_ms,
-            // slowest_ms, stamp.
-            sqlite3_stmt* statement = earlier.Get();
-            const auto number = [statement](int column)
-            { return sqlite3_column_int64(statement, column); };
             Row row;
-            const unsigned char* name = sqlite3_column_text(statement, 0);
-            row.m_name = name != nullptr ? reinterpret_cast<const char*>(name) : "";
-            row.m_owner = ScoreTable::kNoAccount;
-            row.m_stamp = std::clamp(number(9), 1LL, ScoreTable::kLargestStamp);
-            PracticeFact& fact = row.m_fact;
-            const long long values[] = {number(1), number(2), number(3)};
-            if (values[0] < PK_PLUS || values[0] > PK_DIVIDE || values[1] < 0 ||
-                values[1] > INT_MAX || values[2] < 0 || values[2] > INT_MAX)
+            if (EarlierRowAt(earlier.Get(), row))
             {
-                continue;
-            }
-            fact.m_kind = static_cast<ProblemKind>(values[0]);
-            fact.m_left = static_cast<int>(values[1]);
-            fact.m_right = static_cast<int>(values[2]);
-            fact.m_shown = number(4);
-            fact.m_answered = number(5);
-            fact.m_fell = number(6);
-            fact.m_totalMs = number(7);
-            fact.m_slowestMs = number(8);
-            if (PracticeRules::IsSound(fact))
-            {
-                fact.m_state = Learning::FromCounts(fact);
                 rows.push_back(row);
             }
         }
@@ -504,37 +514,6 @@ bool HasGameTypes(sqlite3_stmt* statement, int columns)
             return false;
         }
     }
-    return true;
-}
-
-// A row of kEarlierPracticeRows as MoveEarlierRows takes it; false when it skips it.
-bool EarlierRowAt(sqlite3_stmt* statement, Row& row)
-{
-    const auto number = [statement](int column) { return sqlite3_column_int64(statement, column); };
-    const unsigned char* name = sqlite3_column_text(statement, 0);
-    row.m_name = name != nullptr ? reinterpret_cast<const char*>(name) : "";
-    row.m_owner = ScoreTable::kNoAccount;
-    row.m_stamp = std::clamp(number(9), 1LL, ScoreTable::kLargestStamp);
-    const long long values[] = {number(1), number(2), number(3)};
-    if (values[0] < PK_PLUS || values[0] > PK_DIVIDE || values[1] < 0 || values[1] > INT_MAX ||
-        values[2] < 0 || values[2] > INT_MAX)
-    {
-        return false;
-    }
-    PracticeFact& fact = row.m_fact;
-    fact.m_kind = static_cast<ProblemKind>(values[0]);
-    fact.m_left = static_cast<int>(values[1]);
-    fact.m_right = static_cast<int>(values[2]);
-    fact.m_shown = number(4);
-    fact.m_answered = number(5);
-    fact.m_fell = number(6);
-    fact.m_totalMs = number(7);
-    fact.m_slowestMs = number(8);
-    if (!PracticeRules::IsSound(fact))
-    {
-        return false;
-    }
-    fact.m_state = Learning::FromCounts(fact);
     return true;
 }
 } // namespace
