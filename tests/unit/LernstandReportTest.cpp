@@ -4,6 +4,7 @@
 // that is no valid UTF-8 kept out; the files' names; nothing in the file that runs or is
 // fetched; and a record read from a real SQLite file through the game's connection.
 #include "GameFixture.h"
+#include "ReportTestSupport.h"
 
 #include "learn/Learning.h"
 #include "scores/CDBConnection.h"
@@ -12,7 +13,6 @@
 
 #include <regex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace
@@ -25,16 +25,6 @@ const std::string kQuickCell = "<td class=\"m-quick\">";
 const std::string kSlowCell = "<td class=\"m-slow\">";
 const std::string kPractiseCell = "<td class=\"m-practise\">";
 const std::string kNoneCell = "<td class=\"m-none\">";
-
-std::size_t Count(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    {
-        ++count;
-    }
-    return count;
-}
 
 // The report's pages of the kinds, in order.
 std::vector<std::string> Sections(const std::string& html)
@@ -290,23 +280,9 @@ TEST(LernstandReport, RecordReadFromTheDatabaseFillsTheReport)
     CDBConnection::Del();
     ASSERT_TRUE(CDBConnection::Get()->Open(folder.Path() + "/scores.db"));
     // One game: 7 · 8 struck quickly, 15 + 7 fell on a horse, 3 + 4 struck slowly.
-    const std::tuple<ProblemKind, int, int, const char*> problems[] = {
-        {PK_TIMES, 7, 8, "q"}, {PK_PLUS, 15, 7, "m"}, {PK_PLUS, 3, 4, "s"}};
-    std::vector<PracticeFact> game;
-    for (const auto& [kind, left, right, outcome] : problems)
-    {
-        PracticeFact& fact = game.emplace_back();
-        fact.m_kind = kind;
-        fact.m_left = left;
-        fact.m_right = right;
-        fact.m_outcomes = outcome;
-        const bool answered = fact.m_outcomes != "m";
-        fact.m_shown = 1;
-        fact.m_answered = answered ? 1 : 0;
-        fact.m_fell = answered ? 0 : 1;
-        fact.m_totalMs = fact.m_outcomes == "q" ? 1200 : answered ? 7000 : 0;
-        fact.m_slowestMs = fact.m_totalMs;
-    }
+    const std::vector<PracticeFact> game = {Practised(PK_TIMES, 7, 8, "q"),
+                                            Practised(PK_PLUS, 15, 7, "m"),
+                                            Practised(PK_PLUS, 3, 4, "s")};
     ASSERT_TRUE(CDBConnection::Get()->StorePractice("Mia Lou", game));
 
     LernstandReport::ChildRecord record;

@@ -8,6 +8,7 @@
 #include "GameFixture.h"
 
 #include "DatabaseTestSupport.h"
+#include "ReportTestSupport.h"
 
 #include "app/CFramework.h"
 #include "scores/CDBConnection.h"
@@ -43,33 +44,6 @@ constexpr int kKindLeft[] = {300, 412, 524, 636};
 int RowMiddle(int row)
 {
     return kRowTop + row * kRowHeight + kRowHeight / 2;
-}
-
-// One practised problem: "q" struck quickly (green), "s" slowly (yellow), "m" missed (red).
-PracticeFact Practised(ProblemKind kind, int left, int right, const char* outcome)
-{
-    PracticeFact fact;
-    fact.m_kind = kind;
-    fact.m_left = left;
-    fact.m_right = right;
-    fact.m_outcomes = outcome;
-    const bool answered = fact.m_outcomes != "m";
-    fact.m_shown = 1;
-    fact.m_answered = answered ? 1 : 0;
-    fact.m_fell = answered ? 0 : 1;
-    fact.m_totalMs = fact.m_outcomes == "q" ? 1200 : answered ? 7000 : 0;
-    fact.m_slowestMs = fact.m_totalMs;
-    return fact;
-}
-
-std::size_t Count(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    {
-        ++count;
-    }
-    return count;
 }
 
 class OverviewPageTest : public GameFixture
