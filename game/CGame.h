@@ -81,6 +81,8 @@ public:
     void DrawLives();
     void UpdateEffects();
     void DrawScore();
+    // True when the player typed a name (one the game keeps a record for).
+    bool Named() const;
     // Hands the game's practice to the score database under the player's name (nothing for
     // a player without one) and starts the log afresh.
     void StorePractice();

@@ -196,7 +196,7 @@ void CGame::UpdateHorses()
         game.m_withScore = !m_practising;
         game.m_score = m_score;
         std::vector<PracticeFact> practice = m_practice.Take();
-        if (ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName)
+        if (Named())
         {
             game.m_practice = std::move(practice);
         }
@@ -204,6 +204,11 @@ void CGame::UpdateHorses()
         m_scoreStored = true;
     }
     m_highscoreDirty = true;
+}
+
+bool CGame::Named() const
+{
+    return ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName;
 }
 
 void CGame::StorePractice()
@@ -216,7 +221,7 @@ void CGame::StorePractice()
     PendingStore left;
     left.m_name = m_playerName;
     left.m_practice = m_practice.Take();
-    if (ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName)
+    if (Named())
     {
         Keep(std::move(left));
     }
@@ -246,8 +251,7 @@ void CGame::KeepProgress()
         PendingStore played;
         played.m_name = m_playerName;
         played.m_practice = m_practice.TakeSettled(inPlay);
-        if (ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName &&
-            !played.m_practice.empty())
+        if (Named() && !played.m_practice.empty())
         {
             Keep(std::move(played));
             return;

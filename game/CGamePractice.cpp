@@ -13,7 +13,6 @@
 #include "media/CSprite.h"
 #include "media/CTimer.h"
 #include "scores/CDBConnection.h"
-#include "scores/ScoreText.h"
 
 #include <cstdlib>
 #include <string>
@@ -64,7 +63,7 @@ void CGame::TogglePractice()
     {
         return;
     }
-    if (!m_practiceMode && ScoreText::SanitizeName(m_playerName) == ScoreText::kNoName)
+    if (!m_practiceMode && !Named())
     {
         // Üben works from the name's record: the start page asks for a name first.
         m_noticeTimer = 4.0f;
@@ -76,7 +75,7 @@ void CGame::TogglePractice()
 
 void CGame::BeginGame()
 {
-    m_practising = m_practiceMode && ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName;
+    m_practising = m_practiceMode && Named();
     m_picker.Clear();
     m_pace.Start();
     FreeSurface(m_lessonText);

@@ -103,7 +103,7 @@ void CGame::DrawChoice()
     {
         return;
     }
-    const bool named = ScoreText::SanitizeName(m_playerName) != ScoreText::kNoName;
+    const bool named = Named();
     if (m_noticeTimer > 0.0f)
     {
         m_noticeTimer = named ? 0.0f : m_noticeTimer - CTimer::Get()->m_elapsed;
