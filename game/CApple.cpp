@@ -38,8 +38,7 @@ CApple::CApple(int range, CSprite* sprite, float x, float y, ProblemKind kind)
 }
 
 CApple::CApple(int range, CSprite* sprite, float x, float y, const Problem& problem)
-    : m_sprite(sprite), m_x(x), m_y(y), m_range(ValidRange(range)),
-      m_addition(problem.m_kind == PK_PLUS), m_kind(problem.m_kind)
+    : m_sprite(sprite), m_x(x), m_y(y), m_range(ValidRange(range))
 {
     SetProblem(problem);
     Finish(sprite, x, y);
